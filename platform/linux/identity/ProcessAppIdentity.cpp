@@ -1,0 +1,1 @@
+#include "platform/linux/identity/ProcessAppIdentity.h"
