@@ -1,0 +1,252 @@
+#include "platform/linux/atspi/AtspiTextAccess.h"
+
+#include <algorithm>
+
+#include "platform/linux/atspi/GLibOwnership.h"
+
+namespace quillet::platform::atspi {
+
+namespace {
+
+// Own edits whose events never came back are not waited for beyond this many.
+constexpr std::size_t kEchoLimit = 8;
+
+std::optional<std::int64_t> characterCountOf(AtspiText* text) {
+  CallError error;
+  const gint count = atspi_text_get_character_count(text, error.out());
+  if (error.failed() || count < 0) return std::nullopt;
+  return count;
+}
+
+std::optional<std::string> textBetween(AtspiText* text, std::int64_t start, std::int64_t end) {
+  CallError error;
+  return takeText(atspi_text_get_text(text, static_cast<gint>(start), static_cast<gint>(end), error.out()));
+}
+
+std::int64_t characterCountOf(std::string_view utf8) { return g_utf8_strlen(utf8.data(), static_cast<gssize>(utf8.size())); }
+
+GObjectPointer<AtspiText> textInterfaceOf(AtspiAccessible* accessible) {
+  return GObjectPointer<AtspiText>(atspi_accessible_get_text_iface(accessible));
+}
+
+}  // namespace
+
+AtspiTextAccess::MappedText* AtspiTextAccess::find(const std::string& key) {
+  const auto found = std::find_if(mapped_.begin(), mapped_.end(), [&](const MappedText& text) { return text.key == key; });
+  return found == mapped_.end() ? nullptr : &*found;
+}
+
+void AtspiTextAccess::forget(const std::string& key) {
+  std::erase_if(mapped_, [&](const MappedText& text) { return text.key == key; });
+}
+
+const Utf16OffsetMap* AtspiTextAccess::mapFor(AtspiText* text, const std::string& key, std::int64_t reach) {
+  const auto count = characterCountOf(text);
+  if (!count) return nullptr;
+  if (auto* known = find(key)) {
+    if (known->map.characterCount() == *count) return &known->map;
+    forget(key);
+  }
+  const std::int64_t needed = std::clamp<std::int64_t>(reach, 0, *count);
+  if (needed <= prefixCharacters) {
+    const auto prefix = textBetween(text, 0, needed);
+    if (!prefix) return nullptr;
+    prefix_ = Utf16OffsetMap::of(*prefix);
+    return &prefix_;
+  }
+  const auto whole = textBetween(text, 0, *count);
+  if (!whole) return nullptr;
+  mapped_.push_front(MappedText{key, Utf16OffsetMap::of(*whole), {}});
+  if (mapped_.size() > mappedTexts) mapped_.pop_back();
+  return &mapped_.front().map;
+}
+
+std::optional<AtspiTextAccess::CharacterRange> AtspiTextAccess::characterRangeOf(AtspiText* text, const std::string& key,
+                                                                                 const AXTextRange& range,
+                                                                                 bool clampToText) {
+  if (range.location < 0 || range.length < 0) return std::nullopt;
+  std::int64_t location = range.location;
+  std::int64_t end = range.location + range.length;
+  // A character takes at least one UTF-16 unit, so the first `end` characters cover the range.
+  const auto* map = mapFor(text, key, end);
+  if (map == nullptr) return std::nullopt;
+  if (clampToText) {
+    const std::int64_t length = map->utf16OffsetOf(map->characterCount());
+    end = std::min(end, length);
+    location = std::min(location, end);
+  }
+  const auto start = map->characterOffsetOf(location, false);
+  const auto stop = map->characterOffsetOf(end, true);
+  if (!start || !stop) return std::nullopt;
+  return CharacterRange{*start, *stop};
+}
+
+std::optional<AtspiTextAccess::Selection> AtspiTextAccess::selectionOf(AtspiText* text) {
+  CallError countError;
+  if (atspi_text_get_n_selections(text, countError.out()) > 0) {
+    CallError error;
+    GMemory<AtspiRange> selection(atspi_text_get_selection(text, 0, error.out()));
+    if (selection && selection->start_offset >= 0 && selection->end_offset >= 0) {
+      return Selection{std::min(selection->start_offset, selection->end_offset),
+                       std::max(selection->start_offset, selection->end_offset)};
+    }
+  }
+  CallError caretError;
+  const gint caret = atspi_text_get_caret_offset(text, caretError.out());
+  if (caretError.failed() || caret < 0) return std::nullopt;
+  return Selection{caret, caret};
+}
+
+std::optional<AXTextRange> AtspiTextAccess::selectedTextRange(AtspiAccessible* accessible, const std::string& key) {
+  const auto text = textInterfaceOf(accessible);
+  if (!text) return std::nullopt;
+  const auto selection = selectionOf(text.get());
+  if (!selection) return std::nullopt;
+  const auto* map = mapFor(text.get(), key, selection->end);
+  if (map == nullptr) return std::nullopt;
+  const std::int64_t start = map->utf16OffsetOf(selection->start);
+  return AXTextRange{start, map->utf16OffsetOf(selection->end) - start};
+}
+
+std::optional<std::string> AtspiTextAccess::selectedText(AtspiAccessible* accessible) {
+  const auto text = textInterfaceOf(accessible);
+  if (!text) return std::nullopt;
+  const auto selection = selectionOf(text.get());
+  if (!selection) return std::nullopt;
+  if (selection->start == selection->end) return std::string();
+  return textBetween(text.get(), selection->start, selection->end);
+}
+
+std::optional<std::int64_t> AtspiTextAccess::utf16Length(AtspiAccessible* accessible, const std::string& key) {
+  const auto text = textInterfaceOf(accessible);
+  if (!text) return std::nullopt;
+  const auto count = characterCountOf(text.get());
+  if (!count) return std::nullopt;
+  const auto* map = mapFor(text.get(), key, *count);
+  if (map == nullptr) return std::nullopt;
+  return map->utf16OffsetOf(*count);
+}
+
+std::optional<std::string> AtspiTextAccess::stringForRange(AtspiAccessible* accessible, const std::string& key,
+                                                           const AXTextRange& range) {
+  const auto text = textInterfaceOf(accessible);
+  if (!text) return std::nullopt;
+  const auto characters = characterRangeOf(text.get(), key, range, true);
+  if (!characters) return std::nullopt;
+  if (characters->start == characters->end) return std::string();
+  return textBetween(text.get(), characters->start, characters->end);
+}
+
+std::optional<AXRect> AtspiTextAccess::boundsForRange(AtspiAccessible* accessible, const std::string& key,
+                                                      const AXTextRange& range) {
+  const auto text = textInterfaceOf(accessible);
+  if (!text) return std::nullopt;
+  const auto characters = characterRangeOf(text.get(), key, range, false);
+  if (!characters) return std::nullopt;
+  CallError error;
+  GMemory<AtspiRect> bounds(atspi_text_get_range_extents(text.get(), static_cast<gint>(characters->start),
+                                                         static_cast<gint>(characters->end), ATSPI_COORD_TYPE_SCREEN,
+                                                         error.out()));
+  if (!bounds || error.failed()) return std::nullopt;
+  return AXRect{{double(bounds->x), double(bounds->y)}, {double(bounds->width), double(bounds->height)}};
+}
+
+std::optional<AXAttributedText> AtspiTextAccess::attributedStringForRange(AtspiAccessible* accessible,
+                                                                          const std::string& key,
+                                                                          const AXTextRange& range) {
+  const auto text = textInterfaceOf(accessible);
+  if (!text) return std::nullopt;
+  const auto characters = characterRangeOf(text.get(), key, range, false);
+  if (!characters) return std::nullopt;
+  const auto piece = textBetween(text.get(), characters->start, characters->end);
+  if (!piece) return std::nullopt;
+  AXAttributedText attributed{*piece, std::nullopt, std::nullopt};
+  gint runStart = 0;
+  gint runEnd = 0;
+  CallError runError;
+  HashTablePointer attributes(atspi_text_get_attribute_run(text.get(), static_cast<gint>(characters->start), TRUE,
+                                                           &runStart, &runEnd, runError.out()));
+  if (attributes) {
+    if (const auto* family = static_cast<const char*>(g_hash_table_lookup(attributes.get(), "family-name"))) {
+      attributed.fontFamily = family;
+    }
+    if (const auto* size = static_cast<const char*>(g_hash_table_lookup(attributes.get(), "size"))) {
+      attributed.fontSize = g_ascii_strtod(size, nullptr);
+    }
+  }
+  return attributed;
+}
+
+AXResult AtspiTextAccess::replaceSelection(AtspiAccessible* accessible, const std::string& key, std::string_view written) {
+  GObjectPointer<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(accessible));
+  const auto text = textInterfaceOf(accessible);
+  if (!editable || !text || !hasState(accessible, ATSPI_STATE_EDITABLE)) {
+    return AXResult::failure(AXErrorKind::notSettable, "the element's text is not editable");
+  }
+  const auto selection = selectionOf(text.get());
+  if (!selection) return AXResult::failure(AXErrorKind::cannotComplete, "the element shows no caret");
+
+  if (selection->end > selection->start) {
+    CallError error;
+    const gboolean deleted = atspi_editable_text_delete_text(editable.get(), static_cast<gint>(selection->start),
+                                                             static_cast<gint>(selection->end), error.out());
+    if (!deleted || error.failed()) return AXResult::failure(AXErrorKind::cannotComplete, error.message());
+    applyOwnEdit(key, {false, selection->start, selection->end - selection->start}, {});
+  }
+  const std::string payload(written);
+  CallError error;
+  const gboolean inserted = atspi_editable_text_insert_text(editable.get(), static_cast<gint>(selection->start),
+                                                            payload.c_str(), static_cast<gint>(payload.size()),
+                                                            error.out());
+  if (!inserted || error.failed()) return AXResult::failure(AXErrorKind::cannotComplete, error.message());
+  const std::int64_t length = characterCountOf(payload);
+  applyOwnEdit(key, {true, selection->start, length}, payload);
+
+  // Editors move the caret along with text inserted at it, but not every one; typing always leaves it after.
+  CallError caretError;
+  atspi_text_set_caret_offset(text.get(), static_cast<gint>(selection->start + length), caretError.out());
+  return AXResult::success();
+}
+
+void AtspiTextAccess::applyOwnEdit(const std::string& key, const Edit& edit, std::string_view insertedText) {
+  auto* known = find(key);
+  if (known == nullptr) return;
+  if (edit.insertion) {
+    known->map.inserted(edit.offset, insertedText);
+  } else {
+    known->map.deleted(edit.offset, edit.length);
+  }
+  if (!receivingEvents_) return;
+  if (known->echoes.size() == kEchoLimit) {
+    // The application does not report its edits: its map can no longer be trusted.
+    forget(key);
+    return;
+  }
+  known->echoes.push_back(edit);
+}
+
+bool AtspiTextAccess::isEcho(const std::string& key, const Edit& edit) {
+  auto* known = find(key);
+  if (known == nullptr || known->echoes.empty() || known->echoes.front() != edit) return false;
+  known->echoes.pop_front();
+  return true;
+}
+
+void AtspiTextAccess::textInserted(const std::string& key, std::int64_t offset, std::int64_t length,
+                                   std::optional<std::string_view> inserted) {
+  auto* known = find(key);
+  if (known == nullptr || isEcho(key, {true, offset, length})) return;
+  if (!inserted || characterCountOf(*inserted) != length) {
+    forget(key);
+    return;
+  }
+  known->map.inserted(offset, *inserted);
+}
+
+void AtspiTextAccess::textDeleted(const std::string& key, std::int64_t offset, std::int64_t length) {
+  auto* known = find(key);
+  if (known == nullptr || isEcho(key, {false, offset, length})) return;
+  known->map.deleted(offset, length);
+}
+
+}  // namespace quillet::platform::atspi
