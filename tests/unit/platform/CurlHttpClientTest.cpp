@@ -16,10 +16,13 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/fake/VirtualMainLoop.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -135,16 +138,33 @@ std::optional<std::string> headerValue(const Headers& headers, const std::string
   return std::nullopt;
 }
 
-// Sends on another thread and waits a bounded time, so a client that hangs fails the test; `unblock`
-// then lets the hanging request end, because the thread has to be joined before the test can finish.
-std::optional<HttpResult> sendWithin(CurlHttpClient& client, const HttpRequest& request,
-                                     const std::function<void()>& unblock = [] {}) {
-  auto pending = std::async(std::launch::async, [&] { return client.send(request); });
-  if (pending.wait_for(patience) == std::future_status::ready) return pending.get();
-  unblock();
-  pending.wait();
-  return std::nullopt;
-}
+// The client on a main loop of its own, waiting a bounded time for one answer at a time, so a client that
+// hangs fails the test instead of the run.
+class WaitingClient {
+ public:
+  // The result, or nothing when none came in time; `unblock` then lets a server that holds the request go.
+  std::optional<HttpResult> sendWithin(HttpRequest request, const std::function<void()>& unblock = [] {}) {
+    std::optional<HttpResult> result;
+    const HttpCall call = client.start(std::move(request), [&result](HttpResult answer) { result = std::move(answer); });
+    if (!loop.runUntil([&] { return result.has_value(); }, patience)) {
+      call.cancel();
+      unblock();
+    }
+    return result;
+  }
+
+  HttpResult send(HttpRequest request) {
+    auto result = sendWithin(std::move(request));
+    if (!result) {
+      ADD_FAILURE() << "no answer within " << patience.count() << " s";
+      return HttpTransportError{"no answer"};
+    }
+    return std::move(*result);
+  }
+
+  fake::VirtualMainLoop loop;
+  CurlHttpClient client{loop};
+};
 
 TEST(CurlHttpClientTest, MethodsSendTheirBodiesExactly) {
   struct Case {
@@ -168,7 +188,7 @@ TEST(CurlHttpClientTest, MethodsSendTheirBodiesExactly) {
     const std::string label = std::string(testCase.method) + " with " + std::to_string(testCase.body.size()) + " bytes";
     LoopbackHttpServer server;
     server.on(testCase.method, "/items/7", echoBody);
-    CurlHttpClient client;
+    WaitingClient client;
 
     const HttpResponse response =
         expectResponse(client.send({.method = testCase.method, .url = server.url("/items/7?x=1"), .headers = {}, .body = testCase.body}));
@@ -187,9 +207,9 @@ TEST(CurlHttpClientTest, MethodsSendTheirBodiesExactly) {
 TEST(CurlHttpClientTest, HeadAnswersWithoutWaitingForABody) {
   LoopbackHttpServer server;
   server.answer("GET", "/file", 200, "twelve bytes", "application/octet-stream");
-  CurlHttpClient client;
+  WaitingClient client;
 
-  const auto result = sendWithin(client, {.method = "HEAD", .url = server.url("/file"), .headers = {}, .body = {}});
+  const auto result = client.sendWithin({.method = "HEAD", .url = server.url("/file"), .headers = {}, .body = {}});
 
   ASSERT_TRUE(result.has_value()) << "HEAD never returned";
   const HttpResponse response = expectResponse(*result);
@@ -216,7 +236,7 @@ TEST(CurlHttpClientTest, HeadersArriveAsGivenWithoutAddedContentTypeOrExpect) {
   for (const auto& testCase : cases) {
     LoopbackHttpServer server;
     server.answer("POST", "/headers", 204);
-    CurlHttpClient client;
+    WaitingClient client;
 
     const HttpResponse response = expectResponse(client.send(
         {.method = "POST", .url = server.url("/headers"), .headers = testCase.headers, .body = testCase.body}));
@@ -236,7 +256,7 @@ TEST(CurlHttpClientTest, HeadersArriveAsGivenWithoutAddedContentTypeOrExpect) {
 TEST(CurlHttpClientTest, RepeatedHeadersKeepTheirOrder) {
   LoopbackHttpServer server;
   server.answer("GET", "/repeat", 200);
-  CurlHttpClient client;
+  WaitingClient client;
 
   expectResponse(client.send({.url = server.url("/repeat"),
                               .headers = {{"X-Step", "first"}, {"X-Other", "o"}, {"X-Step", "second"}},
@@ -255,7 +275,7 @@ TEST(CurlHttpClientTest, RepeatedHeadersKeepTheirOrder) {
 // checked on a raw socket.
 TEST(CurlHttpClientTest, HeaderLinesGoOutInOrderAndVerbatim) {
   RawHttpExchange exchange("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
-  CurlHttpClient client;
+  WaitingClient client;
 
   const HttpResponse response = expectResponse(
       client.send({.method = "POST",
@@ -284,7 +304,7 @@ TEST(CurlHttpClientTest, OnlyTheFinalResponseAfterAnInterimOneIsReported) {
   RawHttpExchange exchange(
       "HTTP/1.1 100 Continue\r\nX-Interim: yes\r\n\r\n"
       "HTTP/1.1 201 Created\r\nX-Final: yes\r\nContent-Length: 4\r\nConnection: close\r\n\r\ndone");
-  CurlHttpClient client;
+  WaitingClient client;
 
   const HttpResponse response =
       expectResponse(client.send({.method = "POST", .url = exchange.url("/interim"), .headers = {}, .body = "x"}));
@@ -304,7 +324,7 @@ TEST(CurlHttpClientTest, EveryStatusIsAnAnswerWithItsBody) {
       {200, R"({"ok":true})"}, {201, "created"}, {204, ""}, {401, R"({"error":"expired"})"}, {500, "boom"},
   };
   LoopbackHttpServer server;
-  CurlHttpClient client;
+  WaitingClient client;
   for (const auto& testCase : cases) {
     const std::string path = "/status/" + std::to_string(testCase.status);
     server.answer("GET", path, testCase.status, testCase.body, "application/json");
@@ -322,7 +342,7 @@ TEST(CurlHttpClientTest, ARedirectIsAnsweredAsItselfAndNotFollowed) {
     response.set_redirect(server.url("/new"), 302);
   });
   server.answer("GET", "/new", 200, "moved here");
-  CurlHttpClient client;
+  WaitingClient client;
 
   const HttpResponse response = expectResponse(client.send({.url = server.url("/old"), .headers = {}, .body = {}}));
 
@@ -339,7 +359,7 @@ TEST(CurlHttpClientTest, ResponseHeadersAreReportedInOrder) {
     response.set_header("Set-Cookie", "b=2");
     response.set_content("{}", "application/json");
   });
-  CurlHttpClient client;
+  WaitingClient client;
 
   const HttpResponse response = expectResponse(client.send({.url = server.url("/cookies"), .headers = {}, .body = {}}));
 
@@ -357,7 +377,7 @@ TEST(CurlHttpClientTest, CompressedAnswersArriveDecoded) {
   for (int line = 0; line < 2000; ++line) text += "line " + std::to_string(line) + " of a long answer\n";
   LoopbackHttpServer server;
   server.answer("GET", "/long", 200, text, "text/plain");
-  CurlHttpClient client;
+  WaitingClient client;
 
   const HttpResponse response = expectResponse(client.send({.url = server.url("/long"), .headers = {}, .body = {}}));
 
@@ -368,9 +388,9 @@ TEST(CurlHttpClientTest, CompressedAnswersArriveDecoded) {
 TEST(CurlHttpClientTest, AServerThatNeverAnswersIsCutOffByTheTimeout) {
   LoopbackHttpServer server;
   server.neverAnswer("GET", "/silent");
-  CurlHttpClient client;
+  WaitingClient client;
 
-  const auto result = sendWithin(client, {.url = server.url("/silent"), .headers = {}, .body = {}, .timeout = 300ms},
+  const auto result = client.sendWithin({.url = server.url("/silent"), .headers = {}, .body = {}, .timeout = 300ms},
                                  [&] { server.releaseBlocked(); });
 
   ASSERT_TRUE(result.has_value()) << "the request outlived its timeout";
@@ -393,9 +413,9 @@ TEST(CurlHttpClientTest, TransportErrorsNeverRepeatTheQueryOrHeaders) {
       {"unresolvable host", "http://user:secret-password@quillet-host.invalid/path?token=secret-query-value"},
       {"malformed address", "http://[::1/?token=secret-query-value"},
   };
-  CurlHttpClient client;
+  WaitingClient client;
   for (const auto& testCase : cases) {
-    const auto result = sendWithin(client, {.url = testCase.url,
+    const auto result = client.sendWithin({.url = testCase.url,
                                             .headers = {{"Authorization", "Bearer secret-header-token"}},
                                             .body = {},
                                             .timeout = 5s});
@@ -424,7 +444,7 @@ TEST(CurlHttpClientTest, UnsafeRequestsAreRefusedBeforeAnythingIsSent) {
       {"no time to answer", {.url = server.url("/target"), .headers = {}, .body = {}, .timeout = 0ms}},
       {"a scheme other than http", {.url = "file:///etc/hostname", .headers = {}, .body = {}}},
   };
-  CurlHttpClient client;
+  WaitingClient client;
   for (const auto& testCase : cases) {
     EXPECT_TRUE(std::holds_alternative<HttpTransportError>(client.send(testCase.request))) << testCase.description;
   }
@@ -434,11 +454,11 @@ TEST(CurlHttpClientTest, UnsafeRequestsAreRefusedBeforeAnythingIsSent) {
 TEST(CurlHttpClientTest, HttpsToAPlainServerFailsInsteadOfFallingBack) {
   LoopbackHttpServer server;
   server.answer("GET", "/secure", 200, "plain");
-  CurlHttpClient client;
+  WaitingClient client;
   std::string url = server.url("/secure");
   url.replace(0, 4, "https");
 
-  const auto result = sendWithin(client, {.url = url, .headers = {}, .body = {}, .timeout = 5s});
+  const auto result = client.sendWithin({.url = url, .headers = {}, .body = {}, .timeout = 5s});
 
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(std::holds_alternative<HttpTransportError>(*result));
@@ -461,9 +481,9 @@ TEST(CurlHttpClientTest, AnUntrustedCertificateIsRefused) {
   const auto control = trustingEverything.Get("/secure");
   ASSERT_TRUE(control) << "the TLS server does not answer even without verification";
   ASSERT_EQ(control->body, "over tls");
-  CurlHttpClient client;
+  WaitingClient client;
 
-  const auto result = sendWithin(client, {.url = server.url("/secure"), .headers = {}, .body = {}, .timeout = 5s});
+  const auto result = client.sendWithin({.url = server.url("/secure"), .headers = {}, .body = {}, .timeout = 5s});
 
   ASSERT_TRUE(result.has_value());
   const auto* error = std::get_if<HttpTransportError>(&*result);
@@ -472,32 +492,136 @@ TEST(CurlHttpClientTest, AnUntrustedCertificateIsRefused) {
   EXPECT_EQ(server.requests().size(), 1U) << "only the control request may arrive";
 }
 
-TEST(CurlHttpClientTest, RequestsFromSeveralThreadsGetTheirOwnAnswers) {
-  constexpr int threadCount = 4;
-  constexpr int requestsPerThread = 25;
+TEST(CurlHttpClientTest, ManyRequestsInFlightGetTheirOwnAnswers) {
+  // The loopback server serves only a few connections at once, so more would only queue there.
+  constexpr int requestCount = 24;
   LoopbackHttpServer server;
   server.on("POST", "/echo", [](const httplib::Request& request, httplib::Response& response) {
     response.set_content(request.target + "|" + request.body, "text/plain");
   });
-  CurlHttpClient client;
-  std::array<std::vector<std::string>, threadCount> mismatches;
+  WaitingClient client;
+  std::vector<std::string> mismatches;
+  int answered = 0;
 
-  std::vector<std::thread> threads;
-  for (int thread = 0; thread < threadCount; ++thread) {
-    threads.emplace_back([&, thread] {
-      for (int index = 0; index < requestsPerThread; ++index) {
-        const std::string query = "/echo?thread=" + std::to_string(thread) + "&index=" + std::to_string(index);
-        const std::string body = "body " + std::to_string(thread * 1000 + index);
-        const HttpResult result = client.send({.method = "POST", .url = server.url(query), .headers = {}, .body = body});
-        const auto* response = std::get_if<HttpResponse>(&result);
-        if (response == nullptr || response->body != query + "|" + body) mismatches[thread].push_back(query);
-      }
-    });
+  for (int index = 0; index < requestCount; ++index) {
+    const std::string query = "/echo?index=" + std::to_string(index);
+    const std::string body = "body " + std::to_string(index);
+    client.client.start({.method = "POST", .url = server.url(query), .headers = {}, .body = body},
+                        [&, expected = query + "|" + body](HttpResult result) {
+                          const auto* response = std::get_if<HttpResponse>(&result);
+                          if (response == nullptr || response->body != expected) mismatches.push_back(expected);
+                          ++answered;
+                        });
   }
-  for (auto& thread : threads) thread.join();
+  ASSERT_TRUE(client.loop.runUntil([&] { return answered == requestCount; }, patience));
 
-  for (const auto& perThread : mismatches) EXPECT_THAT(perThread, ::testing::IsEmpty());
-  EXPECT_EQ(server.requests().size(), std::size_t{threadCount * requestsPerThread});
+  EXPECT_THAT(mismatches, ::testing::IsEmpty());
+  EXPECT_EQ(server.requests().size(), std::size_t{requestCount});
+}
+
+// Stalled requests hold nothing up: a later one is answered while they wait, and each ends at its own deadline.
+TEST(CurlHttpClientTest, StalledRequestsDelayNeitherOthersNorEachOthersDeadlines) {
+  LoopbackHttpServer server;
+  server.neverAnswer("GET", "/silent");
+  server.answer("GET", "/quick", 200, "quick");
+  WaitingClient client;
+  std::vector<std::string> finished;
+  const auto record = [&](std::string name) {
+    return [&finished, name](HttpResult result) {
+      finished.push_back(name + (std::holds_alternative<HttpTransportError>(result) ? " failed" : " answered"));
+    };
+  };
+
+  client.client.start({.url = server.url("/silent"), .headers = {}, .body = {}, .timeout = 60s}, record("long 1"));
+  client.client.start({.url = server.url("/silent"), .headers = {}, .body = {}, .timeout = 60s}, record("long 2"));
+  client.client.start({.url = server.url("/silent"), .headers = {}, .body = {}, .timeout = 300ms}, record("short"));
+  ASSERT_TRUE(server.waitForRequests(3, patience));
+  client.client.start({.url = server.url("/quick"), .headers = {}, .body = {}}, record("quick"));
+
+  ASSERT_TRUE(client.loop.runUntil([&] { return finished.size() == 2; }, patience)) << ::testing::PrintToString(finished);
+  EXPECT_THAT(finished, ::testing::UnorderedElementsAre("quick answered", "short failed"));
+  server.releaseBlocked();
+}
+
+TEST(CurlHttpClientTest, ACancelledRequestNeverCompletesAndOthersGoOn) {
+  LoopbackHttpServer server;
+  server.neverAnswer("GET", "/silent");
+  WaitingClient client;
+  bool cancelledCompleted = false;
+
+  const HttpCall call = client.client.start({.url = server.url("/silent"), .headers = {}, .body = {}, .timeout = 200ms},
+                                            [&](HttpResult) { cancelledCompleted = true; });
+  ASSERT_TRUE(server.waitForRequests(1, patience));
+  call.cancel();
+  call.cancel();
+  // Outlives the cancelled one's deadline, so its completion would have run by now had it not been dropped.
+  const auto later = client.sendWithin({.url = server.url("/silent"), .headers = {}, .body = {}, .timeout = 600ms});
+
+  ASSERT_TRUE(later.has_value());
+  EXPECT_TRUE(std::holds_alternative<HttpTransportError>(*later));
+  client.loop.runPending();
+  EXPECT_FALSE(cancelledCompleted);
+  server.releaseBlocked();
+}
+
+TEST(CurlHttpClientTest, EndingTheClientAbandonsRequestsInFlightAtOnce) {
+  LoopbackHttpServer server;
+  server.neverAnswer("POST", "/silent");
+  fake::VirtualMainLoop loop;
+  int completions = 0;
+  auto client = std::make_unique<CurlHttpClient>(loop);
+  for (int index = 0; index < 3; ++index) {
+    client->start({.method = "POST", .url = server.url("/silent"), .headers = {}, .body = "chunk", .timeout = 60s},
+                  [&](HttpResult) { ++completions; });
+  }
+  ASSERT_TRUE(server.waitForRequests(3, patience));
+
+  auto ending = std::async(std::launch::async, [&] { client.reset(); });
+  const bool ended = ending.wait_for(patience) == std::future_status::ready;
+  server.releaseBlocked();
+  ending.wait();
+
+  EXPECT_TRUE(ended) << "ending the client waited for its requests";
+  loop.runPending();
+  EXPECT_EQ(completions, 0);
+}
+
+// Speech sent to this machine must stay on it, whatever proxy the environment names; other hosts keep the proxy.
+TEST(CurlHttpClientTest, RequestsToThisMachineNeverGoThroughAProxy) {
+  LoopbackHttpServer proxy;
+  LoopbackHttpServer server;
+  server.answer("POST", "/inference", 200, R"({"text":"local"})", "application/json");
+  const std::string proxyAddress = proxy.url("");
+  const char* variables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "no_proxy"};
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  for (const char* name : variables) {
+    const char* value = std::getenv(name);
+    saved.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+  }
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy"}) ::setenv(name, proxyAddress.c_str(), 1);
+  ::setenv("no_proxy", "localhost", 1);
+  WaitingClient client;
+
+  std::vector<std::string> loopbackURLs = {server.url("/inference"),
+                                           "http://localhost:" + std::to_string(server.port()) + "/inference"};
+  for (const auto& url : loopbackURLs) {
+    const HttpResponse response = expectResponse(client.send({.method = "POST", .url = url, .headers = {}, .body = "wav"}));
+    EXPECT_EQ(response.body, R"({"text":"local"})") << url;
+  }
+  const auto elsewhere = client.send({.url = "http://speech.quillet-proxy-check.invalid/v1", .headers = {}, .body = {}});
+
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+  EXPECT_EQ(server.requests().size(), loopbackURLs.size());
+  const auto proxied = proxy.requests();
+  ASSERT_EQ(proxied.size(), 1U) << "the proxy saw a loopback request, or not the other one";
+  EXPECT_THAT(proxied[0].target, ::testing::HasSubstr("speech.quillet-proxy-check.invalid"));
+  EXPECT_TRUE(std::holds_alternative<HttpResponse>(elsewhere));
 }
 
 }  // namespace
