@@ -1,47 +1,18 @@
 #include "platform/linux/x11/X11ApplicationActivation.h"
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
-#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/linux/x11/XcbProperties.h"
 
 namespace quillet::platform::x11 {
 
 namespace {
 
-// XCB replies are malloc'ed and freed by the caller.
-template <class Reply>
-using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <class Reply>
-ReplyPointer<Reply> owned(Reply* reply) {
-  return ReplyPointer<Reply>(reply, &std::free);
-}
-
-xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
-  const auto reply = owned(xcb_intern_atom_reply(
-      connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.data()), nullptr));
-  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-// The 32-bit values of a property; empty when it is unset or of another type.
-std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
-                                xcb_atom_t type) {
-  if (property == XCB_ATOM_NONE) return {};
-  const auto reply = owned(xcb_get_property_reply(
-      connection, xcb_get_property(connection, 0, window, property, type, 0, 4096), nullptr));
-  if (!reply || reply->type != type || reply->format != 32) return {};
-  const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-  return {values, values + xcb_get_property_value_length(reply.get()) / 4};
-}
-
 bool isViewable(xcb_connection_t* connection, xcb_window_t window) {
-  const auto reply = owned(
-      xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
+  const auto reply =
+      owned(xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
   return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
