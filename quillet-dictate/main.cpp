@@ -1,5 +1,7 @@
 // quillet-dictate: the background dictation agent started by the host.
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 
 #include <algorithm>
 #include <iostream>
@@ -12,6 +14,8 @@
 #include "platform/linux/pocketsphinx/PocketSphinxRecognizer.h"
 #include "platform/linux/posix/SystemClock.h"
 #include "platform/linux/qt/QtMainLoop.h"
+#include "platform/linux/qt/QtMouseLocation.h"
+#include "platform/linux/qt/QtScreens.h"
 #include "platform/linux/qt/QtMessageRouting.h"
 #include "platform/linux/qt/QtTerminationSignals.h"
 #include "platform/linux/sndfile/SndfileAudioFiles.h"
@@ -21,6 +25,7 @@
 #include "platform/linux/xdg/XdgUrlOpener.h"
 #include "quillet-dictate/backend/AuthService.h"
 #include "quillet-dictate/shell/DeploymentConfig.h"
+#include "quillet-dictate/shell/DeveloperSwitch.h"
 #include "quillet-dictate/shell/DictateFileJob.h"
 #include "quillet-dictate/shell/DictatePrefsBridge.h"
 #include "quillet-dictate/shell/ProcessEntry.h"
@@ -29,6 +34,8 @@
 #include "quillet-dictate/transcription/MuseTranscriber.h"
 #include "quillet-dictate/transcription/SpeechAnalyzerTranscriber.h"
 #include "quillet-dictate/transcription/TranscriptionRouter.h"
+#include "quillet-dictate/views/DesignPreviews.h"
+#include "quillet-dictate/views/RecordingCapsuleWindow.h"
 
 using namespace quillet;
 
@@ -43,8 +50,8 @@ struct TranscriptionServices {
         workers(mainLoop, std::max(1U, std::thread::hardware_concurrency())),
         auth(http, settings),
         cloud(http, settings, auth, clock, dictate::deployment::kSpeechServiceBatchURL),
-        router(dictate::TranscriptionRouter::Engines{cloud, onDeviceTranscriber(log, files), http}, workers, mainLoop, clock,
-               settings, log) {}
+        router(dictate::TranscriptionRouter::Engines{cloud, onDeviceTranscriber(log, files), http}, workers, mainLoop,
+               clock, settings, log) {}
 
   // The on-device route exists when a recogniser model for its locale is installed. The models'
   // folder may be moved with QUILLET_SPEECH_MODEL_ROOT (a folder without models turns the route off).
@@ -57,8 +64,9 @@ struct TranscriptionServices {
     if (std::find(locales.begin(), locales.end(), dictate::TranscriptionRouter::kOnDeviceLocale) == locales.end()) {
       return {};
     }
-    static auto* transcriber = new dictate::SpeechAnalyzerTranscriber(
-        *recognizer, files, platform::soxr::SoxrResampler::factory(), log, platform::xdg::XdgPaths().temporaryDirectory());
+    static auto* transcriber =
+        new dictate::SpeechAnalyzerTranscriber(*recognizer, files, platform::soxr::SoxrResampler::factory(), log,
+                                               platform::xdg::XdgPaths().temporaryDirectory());
     return [](const std::vector<std::uint8_t>& wav, const std::string& locale, std::stop_token stop) {
       return transcriber->transcribe(wav, locale, std::move(stop));
     };
@@ -73,17 +81,63 @@ struct TranscriptionServices {
   dictate::TranscriptionRouter router;
 };
 
+// The design previews are the same images on every machine: drawn offscreen, never on the user's screen.
+int renderPreviews(const dictate::RenderPreviews& request, int argc, char* argv[]) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  static const platform::posix::SystemClock clock;
+  platform::qt::QtMainLoop mainLoop;
+  dictate::DesignPreviews previews(mainLoop, clock);
+  const auto rendered = previews.renderAll(request.directory.value_or(QDir::tempPath().toStdString()),
+                                           [](const std::string& path) { std::cout << "wrote " << path << std::endl; });
+  if (rendered.failed()) {
+    std::cerr << "quillet-dictate: " << rendered.error().description() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+// The recording capsule alone, recording, for a look at it on the screen; offscreen where there is no display.
+int showCard(const dictate::ShowCard& request, int argc, char* argv[]) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication application(argc, argv);
+  static const platform::posix::SystemClock clock;
+  platform::qt::QtMainLoop mainLoop;
+  platform::qt::QtTerminationSignals terminationSignals;
+  terminationSignals.onTermination([&mainLoop](int) { mainLoop.quit(0); });
+  platform::qt::QtScreens screens;
+  platform::qt::QtMouseLocation mouse;
+  dictate::VoiceLevels levels(clock);
+  dictate::RecordingCapsuleWindow capsule(levels, mainLoop, clock, screens, mouse);
+  capsule.panel().isRecording = true;
+  capsule.panel().isWorking = false;
+  capsule.panel().reconcile();
+  const auto scheduledExit = mainLoop.after(request.seconds, [&mainLoop] { mainLoop.quit(0); });
+  return mainLoop.run();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   // Before any thread exists, so that every thread leaves SIGTERM and SIGINT to the main loop.
   platform::qt::QtTerminationSignals::blockInAllThreads();
 
+  // The developer switches come first and touch neither the log nor the settings of an agent that may be running.
+  if (const auto developer = dictate::developerSwitch(std::vector<std::string>(argv + 1, argv + argc))) {
+    if (const auto* previews = std::get_if<dictate::RenderPreviews>(&*developer)) {
+      return renderPreviews(*previews, argc, argv);
+    }
+    return showCard(std::get<dictate::ShowCard>(*developer), argc, argv);
+  }
+
   std::vector<std::string> ignoredArguments;
   const auto arguments =
       dictate::DictateFileJob::parseArguments(std::vector<std::string>(argv + 1, argv + argc), ignoredArguments);
   if (arguments.failed()) {
-    std::cerr << "quillet-dictate: " << arguments.error().description() << "\nusage: quillet-dictate [--dictate-file PATH [--realtime]]\n";
+    std::cerr << "quillet-dictate: " << arguments.error().description()
+              << "\nusage: quillet-dictate [--dictate-file PATH [--realtime] | --render-previews [DIR] | --show-card [SECONDS]]\n";
     return 64;
   }
 
@@ -122,8 +176,7 @@ int main(int argc, char* argv[]) {
     TranscriptionServices services(mainLoop, clock, settings, log, *audioFiles);
     platform::xdg::XdgUrlOpener urlOpener;
     dictate::DictateFileJob job(mainLoop, clock, *audioFiles, platform::soxr::SoxrResampler::factory(),
-                                services.router.chunkTranscriber(), log, urlOpener, std::cerr,
-                                std::cout);
+                                services.router.chunkTranscriber(), log, urlOpener, std::cerr, std::cout);
     job.run(*options, [&mainLoop](int exitStatus) { mainLoop.quit(exitStatus); });
     return mainLoop.run();
   }

@@ -52,6 +52,7 @@ class PrivateXServer {
 
   // What a client passes as its display, e.g. ":7".
   [[nodiscard]] const std::string& displayName() const { return displayName_; }
+  [[nodiscard]] pid_t processId() const { return server_->pid(); }
 
   // Ends the server, as a logout or a crash does.
   void stop() {

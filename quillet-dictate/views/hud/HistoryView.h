@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/runtime/ObserverList.h"
+#include "quillet-dictate/history/VoiceHistoryItem.h"
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace quillet::dictate {
+
+class VoiceHistoryStore;
+class VoiceVM;
+
+// The history panel: the last texts inserted or copied, newest first, each with its time and how it was made, to
+// insert, copy or remove; and clearing the whole list.
+class HistoryView : public QWidget {
+ public:
+  // `copyText` puts a text on the clipboard.
+  HistoryView(VoiceVM& vm, VoiceHistoryStore& history, std::function<void(const std::string&)> copyText,
+              QWidget* parent = nullptr);
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  QWidget* buildRow(const VoiceHistoryItem& item, QWidget* parent);
+  void rebuild(const std::vector<VoiceHistoryItem>& items);
+  void setClearArmed(bool armed);
+
+  VoiceVM& vm_;
+  VoiceHistoryStore& history_;
+  std::function<void(const std::string&)> copyText_;
+  QPushButton* clearButton_ = nullptr;
+  // Clearing asks once more before it empties the list, since nothing brings it back.
+  bool clearArmed_ = false;
+  QLabel* emptyNote_ = nullptr;
+  QVBoxLayout* rowsLayout_ = nullptr;
+  std::vector<QWidget*> rows_;
+  Subscription subscription_;
+};
+
+}  // namespace quillet::dictate

@@ -1,0 +1,227 @@
+// The agent's floating windows on a real desktop: Xvfb with openbox and mousepad, its text focused. The capsule and the
+// no-target prompt must leave the keyboard with mousepad while they stay above it; the capsule's buttons must work
+// when clicked; the HUD takes the keyboard when presented and gives it back to mousepad when it goes.
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/runtime/NotificationCenter.h"
+#include "platform/linux/atspi/AtspiAccessibility.h"
+#include "platform/linux/posix/SystemClock.h"
+#include "platform/linux/qt/QtHUDWindow.h"
+#include "platform/linux/qt/QtMainLoop.h"
+#include "platform/linux/qt/QtMouseLocation.h"
+#include "platform/linux/qt/QtPromptWindow.h"
+#include "platform/linux/qt/QtScreens.h"
+#include "platform/linux/qt/ScreenCoordinates.h"
+#include "platform/linux/sqlite/SqliteDefaultsStore.h"
+#include "quillet-dictate/history/VoiceHistoryStore.h"
+#include "quillet-dictate/hud/VoiceVM.h"
+#include "quillet-dictate/shell/SettingsManager.h"
+#include "quillet-dictate/shell/VxLog.h"
+#include "quillet-dictate/views/DesignTokens.h"
+#include "quillet-dictate/views/NoTargetPromptView.h"
+#include "quillet-dictate/views/RecordingCapsuleWindow.h"
+#include "quillet-dictate/views/RecordingPanelView.h"
+#include "quillet-dictate/views/hud/HUDView.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/RealDesktop.h"
+#include "tests/support/RunLoopUntil.h"
+#include "tests/support/ShownTextArea.h"
+#include "tests/support/TemporaryDirectory.h"
+
+namespace quillet::dictate {
+namespace {
+
+using WindowId = test::WindowId;
+
+// The managed windows from the bottom of the stack to its top, as the window manager lists them.
+std::vector<WindowId> stackingOrder(const test::RealDesktop& desk) {
+  const auto listed = desk.runTool("xprop", {"-root", "-notype", "_NET_CLIENT_LIST_STACKING"}).output;
+  std::vector<WindowId> windows;
+  std::istringstream words(listed.substr(std::min(listed.size(), listed.find('#') + 1)));
+  for (std::string word; std::getline(words, word, ',');) {
+    try {
+      windows.push_back(std::stoul(word, nullptr, 16));
+    } catch (const std::exception&) {
+    }
+  }
+  return windows;
+}
+
+bool isAbove(const test::RealDesktop& desk, WindowId upper, WindowId lower) {
+  const auto order = stackingOrder(desk);
+  const auto upperAt = std::find(order.begin(), order.end(), upper);
+  const auto lowerAt = std::find(order.begin(), order.end(), lower);
+  return upperAt != order.end() && lowerAt != order.end() && upperAt > lowerAt;
+}
+
+// Moves the pointer to the widget's centre and clicks there with XTest, as a user's mouse does.
+bool clickCentreOf(const test::RealDesktop& desk, const QWidget& widget) {
+  const QPoint centre = widget.mapToGlobal(widget.rect().center());
+  return desk
+      .runTool("xdotool", {"mousemove", "--sync", std::to_string(centre.x()), std::to_string(centre.y()), "click", "1"})
+      .succeeded;
+}
+
+class FloatingWindowsDesktopTest : public ::testing::Test {
+ protected:
+  FloatingWindowsDesktopTest() {
+    desk.useInThisProcess();
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  }
+
+  // Whether mousepad's text view is what has the keyboard, for the window manager and for the accessibility tree.
+  bool mousepadHasKeyboard(platform::Accessibility& accessibility, const test::DesktopApplication& editor,
+                           const platform::AccessibilityElement& view) const {
+    if (desk.activeWindow() != editor.windowId()) return false;
+    const auto focused = accessibility.attribute(accessibility.applicationElement(editor.processId()),
+                                                 platform::AXAttribute::focusedUIElement);
+    const auto* element = focused ? std::get_if<platform::AccessibilityElement>(&*focused) : nullptr;
+    return element != nullptr && *element == view;
+  }
+
+  test::TemporaryDirectory folder;
+  test::RealDesktop desk;
+};
+
+TEST_F(FloatingWindowsDesktopTest, CapsuleAndPromptLeaveTheKeyboardWithTheEditorAndTheHUDGivesItBack) {
+  int argc = 1;
+  char name[] = "quillet_windows_e2e_tests";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  platform::qt::QtMainLoop loop;
+  platform::posix::SystemClock clock;
+  platform::atspi::AtspiAccessibility accessibility(loop);
+  const auto runUntil = [&](const std::function<bool()>& condition, double seconds = 10) {
+    return test::runLoopUntil(loop, condition, seconds);
+  };
+
+  const auto file = folder.path() / "notes.txt";
+  std::ofstream(file) << "Meeting notes\n";
+  const auto editor = desk.launchMousepad(file);
+  const auto view = test::documentViewOf(accessibility, loop, editor->processId());
+  ASSERT_FALSE(view.isNone());
+  ASSERT_TRUE(desk.pressKeys("ctrl+End"));
+  ASSERT_TRUE(runUntil([&] { return mousepadHasKeyboard(accessibility, *editor, view); }));
+
+  // The capsule, recording, near the top of the screen.
+  platform::qt::QtScreens screens;
+  platform::qt::QtMouseLocation mouse;
+  VoiceLevels levels(clock);
+  RecordingCapsuleWindow capsule(levels, loop, clock, screens, mouse);
+  int finishes = 0;
+  int cancels = 0;
+  capsule.panel().onFinish = [&] { ++finishes; };
+  capsule.panel().onCancel = [&] { ++cancels; };
+  capsule.panel().isRecording = true;
+  capsule.panel().reconcile();
+  auto& card = capsule.window().window();
+  const auto cardWindow = static_cast<WindowId>(card.winId());
+  ASSERT_TRUE(runUntil([&] { return isAbove(desk, cardWindow, editor->windowId()); }))
+      << "the capsule is not stacked above mousepad";
+  // Above the others, out of the taskbar and the pager, and on every desktop (openbox says so by the desktop number).
+  const auto states =
+      desk.runTool("xprop", {"-id", std::to_string(cardWindow), "_NET_WM_STATE", "_NET_WM_DESKTOP"}).output;
+  for (const char* state : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+                            "_NET_WM_DESKTOP(CARDINAL) = 4294967295"}) {
+    EXPECT_NE(states.find(state), std::string::npos) << states;
+  }
+  EXPECT_TRUE(mousepadHasKeyboard(accessibility, *editor, view)) << "showing the capsule took the keyboard";
+
+  // Its buttons work when clicked, and a click does not take the keyboard either.
+  ASSERT_TRUE(clickCentreOf(desk, *capsule.view().finishButton()));
+  ASSERT_TRUE(runUntil([&] { return finishes == 1; })) << "the finish button did not answer an XTest click";
+  ASSERT_TRUE(clickCentreOf(desk, *capsule.view().cancelButton()));
+  ASSERT_TRUE(runUntil([&] { return cancels == 1; })) << "the cancel button did not answer an XTest click";
+  runUntil([] { return false; }, 0.3);
+  EXPECT_TRUE(mousepadHasKeyboard(accessibility, *editor, view)) << "a click on the capsule took the keyboard";
+
+  // Without a compositor the capsule is cut to its card and goes at once when hidden.
+  EXPECT_FALSE(card.isTranslucent());
+  EXPECT_FALSE(card.mask().isEmpty());
+  EXPECT_FALSE(card.mask().contains(QPoint(2, 2))) << "the glow margin is not cut away";
+  EXPECT_TRUE(card.mask().contains(RecordingPanelView::cardRect().center().toPoint()));
+  capsule.panel().isRecording = false;
+  capsule.panel().reconcile();
+  EXPECT_FALSE(card.isVisible());
+
+  // The prompt at mousepad's text: above it, and clicks go through it to the text.
+  auto* promptView = new NoTargetPromptView();
+  platform::qt::QtPromptWindow prompt(
+      promptView, {.plate = NoTargetPromptView::plateRect(), .plateRadius = design::radius::prompt});
+  const QRect editorFrame = [&] {
+    const auto position =
+        desk.runTool("xdotool", {"getwindowgeometry", "--shell", std::to_string(editor->windowId())}).output;
+    std::map<std::string, int> values;
+    std::istringstream lines(position);
+    for (std::string line; std::getline(lines, line);) {
+      const auto equals = line.find('=');
+      if (equals != std::string::npos) values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+    }
+    return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+  }();
+  ASSERT_FALSE(editorFrame.isEmpty());
+  const QPoint promptTopLeft = editorFrame.center() - QPoint(NoTargetPromptView::kWidth / 2, 0);
+  prompt.showAt(platform::qt::fromQtPoint(promptTopLeft + QPoint(0, NoTargetPromptView::kHeight)));
+  const auto promptWindow = static_cast<WindowId>(prompt.window().winId());
+  ASSERT_TRUE(runUntil([&] { return isAbove(desk, promptWindow, editor->windowId()); }))
+      << "the prompt is not stacked above mousepad";
+  EXPECT_TRUE(mousepadHasKeyboard(accessibility, *editor, view)) << "showing the prompt took the keyboard";
+  const QPoint insidePrompt = promptTopLeft + QPoint(NoTargetPromptView::kWidth / 2, NoTargetPromptView::kHeight / 2);
+  ASSERT_TRUE(desk.runTool("xdotool",
+                           {"mousemove", "--sync", std::to_string(insidePrompt.x()), std::to_string(insidePrompt.y())})
+                  .succeeded);
+  const auto underPointer = desk.runTool("xdotool", {"getmouselocation", "--shell"}).output;
+  EXPECT_EQ(underPointer.find("WINDOW=" + std::to_string(promptWindow)), std::string::npos)
+      << "the pointer over the prompt is in the prompt's window, so clicks would not reach the field: " << underPointer;
+  prompt.fadeOutAndHide(0.25);
+  ASSERT_TRUE(runUntil([&] { return !prompt.window().isVisible(); }));
+
+  // The HUD takes the keyboard when presented, and the user's next keys go to mousepad again once it is dismissed.
+  platform::sqlite::SqliteDefaultsStore store(folder.path() / "defaults.sqlite");
+  NotificationCenter notifications;
+  SettingsManager settings(store, notifications, SettingsDefaults{"https://backend.invalid", "anon"});
+  VxLog log(folder.path() / "vessio.log", clock, [](std::string_view) {});
+  VoiceHistoryStore history(store, clock, log);
+  VoiceVM vm(settings, levels);
+  platform::qt::QtHUDWindow hud(
+      new HUDView(vm, history, settings, nullptr),
+      {.plate = QRectF(0, 0, HUDView::kWidth, HUDView::kHeight), .plateRadius = design::radius::hud});
+  vm.activeTab.set(HUDTab::writing);
+  hud.setOrigin(platform::ScreenPoint{40, 40});
+  hud.present();
+  const auto hudWindow = static_cast<WindowId>(hud.window().winId());
+  ASSERT_TRUE(runUntil([&] { return desk.activeWindow() == hudWindow; })) << "the HUD did not take the keyboard";
+  // Its keys stay with the HUD until the user clicks into one of its fields.
+  runUntil([] { return false; }, 0.2);
+  EXPECT_FALSE(hud.isEditingText());
+  QPlainTextEdit* writingField = nullptr;
+  for (auto* field : hud.window().findChildren<QPlainTextEdit*>()) {
+    if (field->accessibleName() == QStringLiteral("Writing text") && field->isVisible()) writingField = field;
+  }
+  ASSERT_NE(writingField, nullptr);
+  ASSERT_TRUE(clickCentreOf(desk, *writingField));
+  EXPECT_TRUE(runUntil([&] { return hud.isEditingText(); })) << "a click into the HUD's field did not give it the keys";
+  bool dismissed = false;
+  hud.fadeOutAndHide(0.2, [&] { dismissed = true; });
+  ASSERT_TRUE(runUntil([&] { return dismissed; }));
+  ASSERT_TRUE(runUntil([&] { return mousepadHasKeyboard(accessibility, *editor, view); }))
+      << "the keyboard did not go back to mousepad";
+  ASSERT_TRUE(desk.typeText("typed after the HUD"));
+  ASSERT_TRUE(desk.save(*editor, file));
+  EXPECT_EQ(test::readFile(file), "Meeting notes\ntyped after the HUD");
+}
+
+}  // namespace
+}  // namespace quillet::dictate
