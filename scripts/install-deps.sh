@@ -21,6 +21,8 @@ packages=(
   xvfb at-spi2-core python3-gi gir1.2-gtk-3.0
   # real-component tests: applications nobody here wrote, under a window manager, driven by synthetic keys
   openbox mousepad gedit xterm xdotool x11-utils imagemagick
+  # real-component tests: a compositing manager, for the floating windows' translucent look
+  xcompmgr
   # HTTP stand-ins for the backend and speech services
   libcpp-httplib-dev openssl
 )

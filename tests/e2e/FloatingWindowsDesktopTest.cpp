@@ -18,6 +18,7 @@
 #include "common/runtime/NotificationCenter.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "platform/linux/posix/SystemClock.h"
+#include "platform/linux/qt/QtFloatingWindow.h"
 #include "platform/linux/qt/QtHUDWindow.h"
 #include "platform/linux/qt/QtMainLoop.h"
 #include "platform/linux/qt/QtMouseLocation.h"
@@ -34,6 +35,8 @@
 #include "quillet-dictate/views/RecordingCapsuleWindow.h"
 #include "quillet-dictate/views/RecordingPanelView.h"
 #include "quillet-dictate/views/hud/HUDView.h"
+#include "tests/support/AccessibilityBus.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/RealDesktop.h"
 #include "tests/support/RunLoopUntil.h"
@@ -45,22 +48,9 @@ namespace {
 
 using WindowId = test::WindowId;
 
-// The managed windows from the bottom of the stack to its top, as the window manager lists them.
-std::vector<WindowId> stackingOrder(const test::RealDesktop& desk) {
-  const auto listed = desk.runTool("xprop", {"-root", "-notype", "_NET_CLIENT_LIST_STACKING"}).output;
-  std::vector<WindowId> windows;
-  std::istringstream words(listed.substr(std::min(listed.size(), listed.find('#') + 1)));
-  for (std::string word; std::getline(words, word, ',');) {
-    try {
-      windows.push_back(std::stoul(word, nullptr, 16));
-    } catch (const std::exception&) {
-    }
-  }
-  return windows;
-}
-
 bool isAbove(const test::RealDesktop& desk, WindowId upper, WindowId lower) {
-  const auto order = stackingOrder(desk);
+  // The managed windows from the bottom of the stack to its top.
+  const auto order = desk.rootWindowList("_NET_CLIENT_LIST_STACKING");
   const auto upperAt = std::find(order.begin(), order.end(), upper);
   const auto lowerAt = std::find(order.begin(), order.end(), lower);
   return upperAt != order.end() && lowerAt != order.end() && upperAt > lowerAt;
@@ -72,6 +62,70 @@ bool clickCentreOf(const test::RealDesktop& desk, const QWidget& widget) {
   return desk
       .runTool("xdotool", {"mousemove", "--sync", std::to_string(centre.x()), std::to_string(centre.y()), "click", "1"})
       .succeeded;
+}
+
+struct NamedElement {
+  std::string role;
+  std::string title;
+  std::string description;
+  bool operator==(const NamedElement&) const = default;
+};
+
+// Every element under `root` with its role, name and description, breadth first, as a screen reader walks a window.
+std::vector<NamedElement> namedElementsOf(platform::Accessibility& accessibility,
+                                          const platform::AccessibilityElement& root) {
+  const auto text = [&](const platform::AccessibilityElement& element, std::string_view name) {
+    const auto value = accessibility.attribute(element, name);
+    const auto* string = value ? std::get_if<std::string>(&*value) : nullptr;
+    return string != nullptr ? *string : std::string();
+  };
+  std::vector<NamedElement> found;
+  std::vector<platform::AccessibilityElement> queue{root};
+  for (std::size_t next = 0; next < queue.size() && next < 400; ++next) {
+    const auto& element = queue[next];
+    if (element.isNone()) continue;
+    found.push_back({text(element, platform::AXAttribute::role), text(element, platform::AXAttribute::title),
+                     text(element, platform::AXAttribute::description)});
+    const auto children = accessibility.attribute(element, platform::AXAttribute::children);
+    if (const auto* list = children ? std::get_if<platform::AXElementList>(&*children) : nullptr) {
+      queue.insert(queue.end(), list->begin(), list->end());
+    }
+  }
+  return found;
+}
+
+// Where a window is on the screen, in Qt's top-left coordinates.
+QRect frameOf(const test::RealDesktop& desk, WindowId window) {
+  const auto geometry = desk.runTool("xdotool", {"getwindowgeometry", "--shell", std::to_string(window)}).output;
+  std::map<std::string, int> values;
+  std::istringstream lines(geometry);
+  for (std::string line; std::getline(lines, line);) {
+    const auto equals = line.find('=');
+    if (equals != std::string::npos) values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+  }
+  return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+}
+
+// How bright the screen is at a point, 0 to 255, from a screenshot of the whole display as a user would see it.
+int screenBrightnessAt(const test::RealDesktop& desk, const std::filesystem::path& folder, QPoint point) {
+  const auto shot = folder / "screen.png";
+  if (!desk.screenshot(shot)) return -1;
+  const auto pixel =
+      desk.runTool("convert",
+                   {shot.string(), "-crop", "1x1+" + std::to_string(point.x()) + "+" + std::to_string(point.y()),
+                    "-colorspace", "Gray", "-depth", "8", "-format", "%[fx:int(255*p)]", "info:"})
+          .output;
+  return pixel.empty() ? -1 : std::atoi(pixel.c_str());
+}
+
+// Light where the editor's white page shows, dark where one of our dark plates covers it.
+constexpr int kLight = 200;
+constexpr int kDark = 60;
+
+// A point of the card's plate that no text, line or button covers: near its bottom-left corner, inside the rounding.
+QPoint plainPartOfCard() {
+  const QRectF card = RecordingPanelView::cardRect();
+  return QPoint(int(card.left()) + 30, int(card.bottom()) - 30);
 }
 
 class FloatingWindowsDesktopTest : public ::testing::Test {
@@ -115,6 +169,9 @@ TEST_F(FloatingWindowsDesktopTest, CapsuleAndPromptLeaveTheKeyboardWithTheEditor
   ASSERT_TRUE(desk.pressKeys("ctrl+End"));
   ASSERT_TRUE(runUntil([&] { return mousepadHasKeyboard(accessibility, *editor, view); }));
 
+  const QRect editorFrame = frameOf(desk, editor->windowId());
+  ASSERT_FALSE(editorFrame.isEmpty());
+
   // The capsule, recording, near the top of the screen.
   platform::qt::QtScreens screens;
   platform::qt::QtMouseLocation mouse;
@@ -152,6 +209,15 @@ TEST_F(FloatingWindowsDesktopTest, CapsuleAndPromptLeaveTheKeyboardWithTheEditor
   EXPECT_FALSE(card.mask().isEmpty());
   EXPECT_FALSE(card.mask().contains(QPoint(2, 2))) << "the glow margin is not cut away";
   EXPECT_TRUE(card.mask().contains(RecordingPanelView::cardRect().center().toPoint()));
+  // Over mousepad's page: the margin shows the page as it was, the card is dark; no rectangle around it.
+  const QPoint cardTopLeft = editorFrame.center() - QPoint(card.width() / 2, card.height() / 2);
+  const QPoint cardCorner = cardTopLeft + QPoint(4, 4);
+  const int page = screenBrightnessAt(desk, folder.path(), cardCorner);
+  ASSERT_GE(page, kLight) << "mousepad's page is not where the card goes";
+  capsule.window().setOrigin(platform::qt::fromQtPoint(cardTopLeft + QPoint(0, card.height())));
+  runUntil([] { return false; }, 0.3);
+  EXPECT_NEAR(screenBrightnessAt(desk, folder.path(), cardCorner), page, 3) << "the glow margin is drawn opaque";
+  EXPECT_LE(screenBrightnessAt(desk, folder.path(), card.geometry().topLeft() + plainPartOfCard()), kDark);
   capsule.panel().isRecording = false;
   capsule.panel().reconcile();
   EXPECT_FALSE(card.isVisible());
@@ -160,18 +226,6 @@ TEST_F(FloatingWindowsDesktopTest, CapsuleAndPromptLeaveTheKeyboardWithTheEditor
   auto* promptView = new NoTargetPromptView();
   platform::qt::QtPromptWindow prompt(
       promptView, {.plate = NoTargetPromptView::plateRect(), .plateRadius = design::radius::prompt});
-  const QRect editorFrame = [&] {
-    const auto position =
-        desk.runTool("xdotool", {"getwindowgeometry", "--shell", std::to_string(editor->windowId())}).output;
-    std::map<std::string, int> values;
-    std::istringstream lines(position);
-    for (std::string line; std::getline(lines, line);) {
-      const auto equals = line.find('=');
-      if (equals != std::string::npos) values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
-    }
-    return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
-  }();
-  ASSERT_FALSE(editorFrame.isEmpty());
   const QPoint promptTopLeft = editorFrame.center() - QPoint(NoTargetPromptView::kWidth / 2, 0);
   prompt.showAt(platform::qt::fromQtPoint(promptTopLeft + QPoint(0, NoTargetPromptView::kHeight)));
   const auto promptWindow = static_cast<WindowId>(prompt.window().winId());
@@ -221,6 +275,47 @@ TEST_F(FloatingWindowsDesktopTest, CapsuleAndPromptLeaveTheKeyboardWithTheEditor
   ASSERT_TRUE(desk.typeText("typed after the HUD"));
   ASSERT_TRUE(desk.save(*editor, file));
   EXPECT_EQ(test::readFile(file), "Meeting notes\ntyped after the HUD");
+
+  // With a compositor the capsule is translucent: its margin shows the page through its glow, and it fades out.
+  test::ChildProcess compositor(test::ChildProcess::pathOf("xcompmgr"), {}, desk.environment(),
+                                test::AccessibilityBus::removedVariables(),
+                                test::ChildProcess::StandardOutput::discarded);
+  ASSERT_TRUE(runUntil([] { return platform::qt::QtFloatingWindow::compositorRunning(); }));
+  RecordingCapsuleWindow composited(levels, loop, clock, screens, mouse);
+  auto& translucentCard = composited.window().window();
+  EXPECT_TRUE(translucentCard.isTranslucent());
+  EXPECT_TRUE(translucentCard.mask().isEmpty());
+  composited.panel().isRecording = true;
+  composited.panel().reconcile();
+  composited.window().setOrigin(platform::qt::fromQtPoint(cardTopLeft + QPoint(0, card.height())));
+  ASSERT_TRUE(runUntil([&] { return translucentCard.isVisible() && translucentCard.windowOpacity() == 1.0; }))
+      << "the capsule did not fade in";
+  runUntil([] { return false; }, 0.3);
+  EXPECT_NEAR(screenBrightnessAt(desk, folder.path(), cardCorner), page, 3) << "the translucent margin is drawn opaque";
+  EXPECT_LE(screenBrightnessAt(desk, folder.path(), translucentCard.geometry().topLeft() + plainPartOfCard()), kDark);
+  composited.panel().isRecording = false;
+  composited.panel().reconcile();
+  EXPECT_TRUE(translucentCard.isVisible()) << "a translucent capsule fades out rather than vanishing";
+  EXPECT_TRUE(runUntil([&] { return translucentCard.windowOpacity() < 1.0; }, 2));
+  EXPECT_TRUE(runUntil([&] { return !translucentCard.isVisible(); }, 2));
+
+  // The capsule of the real agent, as a screen reader finds it over the accessibility bus.
+  test::ChildProcess shownCard(QUILLET_DICTATE_BINARY, {"--show-card", "30"}, desk.environment(),
+                               test::AccessibilityBus::removedVariables(),
+                               test::ChildProcess::StandardOutput::discarded);
+  std::vector<NamedElement> found;
+  runUntil(
+      [&] {
+        found = namedElementsOf(accessibility, accessibility.applicationElement(shownCard.pid()));
+        return std::count_if(found.begin(), found.end(), [](const auto& e) { return e.role == "AXButton"; }) >= 2;
+      },
+      20);
+  const auto has = [&](const NamedElement& wanted) {
+    return std::find(found.begin(), found.end(), wanted) != found.end();
+  };
+  EXPECT_TRUE(has({"AXButton", "Finish", "Finish dictation — polish and insert"}));
+  EXPECT_TRUE(has({"AXButton", "Cancel", "Cancel dictation (Esc)"}));
+  EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const auto& e) { return e.title == "Listening…"; }));
 }
 
 }  // namespace

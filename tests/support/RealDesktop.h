@@ -212,6 +212,13 @@ class RealDesktop {
     return {status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0, tool.standardOutputText()};
   }
 
+  // A list of windows in a root window property, such as _NET_CLIENT_LIST.
+  [[nodiscard]] std::vector<WindowId> rootWindowList(const std::string& property) const {
+    const std::string output = runTool("xprop", {"-root", "-notype", property}).output;
+    const auto hash = output.find('#');
+    return hash == std::string::npos ? std::vector<WindowId>{} : numbersIn(output.substr(hash + 1));
+  }
+
  private:
   // What changes when an editor writes a file, in place or by renaming a new one over it.
   struct FileState {
@@ -281,13 +288,6 @@ class RealDesktop {
       throw std::runtime_error(program + "'s window did not become active on " + displayName());
     }
     return application;
-  }
-
-  // A list of windows in a root window property, such as _NET_CLIENT_LIST.
-  [[nodiscard]] std::vector<WindowId> rootWindowList(const std::string& property) const {
-    const std::string output = runTool("xprop", {"-root", "-notype", property}).output;
-    const auto hash = output.find('#');
-    return hash == std::string::npos ? std::vector<WindowId>{} : numbersIn(output.substr(hash + 1));
   }
 
   // Window ids in a tool's output, decimal (xdotool) or hexadecimal (xprop), one per word.
