@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   g++ cmake ninja-build pkg-config
+  # the Debian package: dpkg-shlibdeps finds its dependencies, with file
+  dpkg-dev file
   # runtime libraries
   qt6-base-dev libsqlite3-dev nlohmann-json3-dev
   libpulse-dev libsoxr-dev libfftw3-dev libicu-dev libcurl4-openssl-dev libsndfile1-dev
