@@ -41,7 +41,7 @@ endfunction()
 
 # Fails the configuration when a behaviour library links an adapter library or a platform library.
 function(quillet_check_behaviour_links)
-  set(forbidden quillet_platform_linux Qt6::Core Qt6::Gui Qt6::Widgets PkgConfig::PULSE PkgConfig::ATSPI
+  set(forbidden quillet_platform_linux Qt6::Core Qt6::Gui Qt6::Widgets Qt6::DBus PkgConfig::PULSE PkgConfig::ATSPI
       PkgConfig::X11 PkgConfig::XI PkgConfig::XTST PkgConfig::XCB CURL::libcurl PkgConfig::SQLITE3
       PkgConfig::SOXR PkgConfig::POCKETSPHINX PkgConfig::SNDFILE)
   foreach(target IN LISTS ARGN)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "common/runtime/NotificationCenter.h"
@@ -13,6 +14,7 @@
 #include "platform/linux/inotify/InotifyFolderWatch.h"
 #include "platform/linux/pocketsphinx/PocketSphinxRecognizer.h"
 #include "platform/linux/posix/SystemClock.h"
+#include "platform/linux/qt/QtDBusSingleInstance.h"
 #include "platform/linux/qt/QtMainLoop.h"
 #include "platform/linux/qt/QtMouseLocation.h"
 #include "platform/linux/qt/QtScreens.h"
@@ -150,11 +152,6 @@ int main(int argc, char* argv[]) {
   // Never destroyed: a decode abandoned at exit may still read its chunk through it.
   static auto* audioFiles = new platform::sndfile::SndfileAudioFiles();
 
-  // The log starts empty at each launch; emptying it first keeps this launch's own first lines.
-  log.emptyFile();
-  // A host or launcher may pass arguments of its own; they do not stop the agent.
-  for (const auto& argument : ignoredArguments) log.log("ignoring unknown argument: " + argument);
-
   // Qt's own warnings go to the log like every other line, tagged as Qt's.
   platform::qt::routeQtMessages([](std::string_view line) {
     if (line.ends_with('\n')) line.remove_suffix(1);
@@ -164,6 +161,26 @@ int main(int argc, char* argv[]) {
   QCoreApplication application(argc, argv);
   QCoreApplication::setApplicationName("quillet-dictate");
   QCoreApplication::setApplicationVersion("1.0.3");
+
+  // One agent per session: a second start hands over to the running one before it touches the log, the settings or
+  // the session the environment carries, which belong to that agent.
+  platform::qt::QtDBusSingleInstance singleInstance(QStringLiteral("app.quillet.Dictate"));
+  std::optional<std::string> singleInstanceFailure;
+  if (!arguments.value()) {
+    const auto claim = singleInstance.claim();
+    if (claim.failed()) {
+      singleInstanceFailure = claim.error().description();
+    } else if (claim.value() == platform::SingleInstance::Claim::handedToRunningCopy) {
+      std::cerr << "quillet-dictate: already running in this session; asked it to come forward\n";
+      return 0;
+    }
+  }
+
+  // The log starts empty at each launch, before this launch's own first lines.
+  log.emptyFile();
+  // A host or launcher may pass arguments of its own; they do not stop the agent.
+  for (const auto& argument : ignoredArguments) log.log("ignoring unknown argument: " + argument);
+  if (singleInstanceFailure) log.log("⚠️ re-open unavailable (" + *singleInstanceFailure + "); running on its own");
 
   dictate::ProcessEntry::applyEnvironment(platform::processEnvironment, settings, log);
 
@@ -180,6 +197,9 @@ int main(int argc, char* argv[]) {
     job.run(*options, [&mainLoop](int exitStatus) { mainLoop.quit(exitStatus); });
     return mainLoop.run();
   }
+
+  // A later start in the same session comes here instead of running beside this agent.
+  singleInstance.onActivate = [] { log.log("↩️ re-open: started again in this session"); };
 
   // The host's dictation preferences, read now and again after each change it makes to the file. The capsule
   // setting follows the file; the shortcut it names is read and logged.
