@@ -139,7 +139,8 @@ int main(int argc, char* argv[]) {
       dictate::DictateFileJob::parseArguments(std::vector<std::string>(argv + 1, argv + argc), ignoredArguments);
   if (arguments.failed()) {
     std::cerr << "quillet-dictate: " << arguments.error().description()
-              << "\nusage: quillet-dictate [--dictate-file PATH [--realtime] | --render-previews [DIR] | --show-card [SECONDS]]\n";
+              << "\nusage: quillet-dictate [--dictate-file PATH [--realtime] | --render-previews [DIR] | --show-card "
+                 "[SECONDS]]\n";
     return 64;
   }
 

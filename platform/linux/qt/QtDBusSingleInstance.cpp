@@ -44,9 +44,8 @@ class QtDBusSingleInstance::ApplicationObject final : public QDBusVirtualObject 
           this, [this] { owner_.onActivate(); }, Qt::QueuedConnection);
       return true;
     }
-    connection.send(message.createErrorReply(QDBusError::NotSupported,
-                                             QStringLiteral("no action named ") +
-                                                 message.arguments().value(0).toString()));
+    connection.send(message.createErrorReply(
+        QDBusError::NotSupported, QStringLiteral("no action named ") + message.arguments().value(0).toString()));
     return true;
   }
 
@@ -81,8 +80,8 @@ Expected<SingleInstance::Claim> QtDBusSingleInstance::claim() {
   }
   bus.unregisterObject(objectPath());
 
-  QDBusMessage activate = QDBusMessage::createMethodCall(serviceName_, objectPath(),
-                                                         QLatin1String(kApplicationInterface), QStringLiteral("Activate"));
+  QDBusMessage activate = QDBusMessage::createMethodCall(
+      serviceName_, objectPath(), QLatin1String(kApplicationInterface), QStringLiteral("Activate"));
   activate << QVariantMap();
   const QDBusMessage reply = bus.call(activate, QDBus::Block, kActivateTimeoutMilliseconds);
   if (reply.type() == QDBusMessage::ErrorMessage) {
