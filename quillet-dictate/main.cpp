@@ -5,12 +5,39 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <thread>
 
 #include "common/runtime/NotificationCenter.h"
 #include "common/runtime/WorkerPool.h"
 #include "platform/linux/curl/CurlHttpClient.h"
+#include "platform/linux/atspi/AtspiAccessibility.h"
+#include "platform/linux/identity/ProcessAppIdentity.h"
+#include "platform/linux/pulse/PulseAudioInput.h"
+#include "platform/linux/qt/QtHUDWindow.h"
+#include "platform/linux/qt/QtKeyMonitor.h"
+#include "platform/linux/qt/QtPasteboard.h"
+#include "platform/linux/qt/QtPromptWindow.h"
+#include "platform/linux/qt/QtTextLayout.h"
+#include "platform/linux/x11/X11ApplicationActivation.h"
+#include "platform/linux/x11/X11GlobalClickMonitor.h"
+#include "platform/linux/x11/X11KeyboardTap.h"
+#include "platform/linux/x11/X11Workspace.h"
+#include "platform/linux/x11/XTestKeySynth.h"
+#include "quillet-dictate/accessibility/AccessibilityMonitor.h"
+#include "quillet-dictate/accessibility/FieldGeometry.h"
+#include "quillet-dictate/accessibility/TextInsertion.h"
+#include "quillet-dictate/audio/AudioStreamer.h"
+#include "quillet-dictate/backend/AIService.h"
+#include "quillet-dictate/history/VoiceHistoryStore.h"
+#include "quillet-dictate/hud/AccountAuthCard.h"
+#include "quillet-dictate/hud/VoiceHUD.h"
+#include "quillet-dictate/shell/AppDelegate.h"
+#include "quillet-dictate/shell/ShortcutRecognizer.h"
+#include "quillet-dictate/views/DesignTokens.h"
+#include "quillet-dictate/views/NoTargetPromptView.h"
+#include "quillet-dictate/views/hud/HUDView.h"
 #include "platform/linux/inotify/InotifyFolderWatch.h"
 #include "platform/linux/pocketsphinx/PocketSphinxRecognizer.h"
 #include "platform/linux/posix/SystemClock.h"
@@ -120,6 +147,84 @@ int showCard(const dictate::ShowCard& request, int argc, char* argv[]) {
   return mainLoop.run();
 }
 
+// The running agent's parts on the real services: the focus tracker and insertion over AT-SPI and X11, the
+// microphone, the dictation session with its HUD, prompt and capsule windows, and the shortcut.
+struct DictationAgent {
+  DictationAgent(platform::qt::QtMainLoop& mainLoop, const platform::Clock& clock, platform::DefaultsStore& store,
+                 dictate::SettingsManager& settings, const dictate::VxLog& log, TranscriptionServices& services)
+      : accessibility(mainLoop),
+        workspace(mainLoop, identity),
+        clicks(mainLoop),
+        geometry({accessibility, identity, screens, layout, nullptr, log}),
+        monitor(dictate::AccessibilityMonitor::create(
+            {accessibility, workspace, identity, mainLoop, clock, screens, clicks, log, geometry})),
+        insertion(
+            dictate::TextInsertion::create({accessibility, identity, clipboard, primarySelection, keys, activation,
+                                            mainLoop, log, [this] { return monitor->insertionTarget(); }})),
+        ai(services.http, settings, services.auth, log, clock),
+        microphone(std::string(), "quillet-dictate"),
+        streamer(dictate::AudioStreamer::create(microphone, platform::soxr::SoxrResampler::factory(), mainLoop, log,
+                                                urlOpener)),
+        history(store, clock, log),
+        hudWindow(nullptr, {.plate = QRectF(0, 0, dictate::HUDView::kWidth, dictate::HUDView::kHeight),
+                            .plateRadius = dictate::design::radius::hud}),
+        prompt(new dictate::NoTargetPromptView(),
+               {.plate = dictate::NoTargetPromptView::plateRect(), .plateRadius = dictate::design::radius::prompt}),
+        hud(dictate::VoiceHUD::create({
+            .settings = settings,
+            .streamer = *streamer,
+            .microphone = microphone,
+            .transcriber = services.router.chunkTranscriber(),
+            .ai = ai,
+            .insertion = *insertion,
+            .history = history,
+            .currentTarget = [this] { return monitor->insertionTarget(); },
+            .currentBundleID = [this] { return monitor->currentBundleID(); },
+            .captureContext = [] { return dictate::PageContext{}; },
+            .windows = {hudWindow, prompt, keyMonitor, screens, mouse},
+            .mainLoop = mainLoop,
+            .clock = clock,
+            .log = log,
+        })),
+        capsule(hud->vm().levels, mainLoop, clock, screens, mouse),
+        keyboard(mainLoop),
+        shortcut(keyboard, mainLoop, clock, log, {[this] { hud->toggle(); }, [this] { hud->stop(); }}),
+        accountCard(dictate::AccountAuthCard::create(services.auth)) {
+    // The HUD's view reads the session's model, so it comes once the session exists.
+    auto* view = new dictate::HUDView(hud->vm(), history, settings, accountCard);
+    view->signOut = [&services] { services.auth.signOut(); };
+    hudWindow.window().setContent(view);
+  }
+
+  platform::atspi::AtspiAccessibility accessibility;
+  platform::identity::ProcessAppIdentity identity;
+  platform::x11::X11Workspace workspace;
+  platform::x11::X11GlobalClickMonitor clicks;
+  platform::qt::QtScreens screens;
+  platform::qt::QtTextLayout layout;
+  platform::qt::QtMouseLocation mouse;
+  dictate::FieldGeometry geometry;
+  std::shared_ptr<dictate::AccessibilityMonitor> monitor;
+  platform::qt::QtPasteboard clipboard;
+  platform::qt::QtPasteboard primarySelection{platform::qt::QtPasteboard::Selection::primary};
+  platform::x11::XTestKeySynth keys;
+  platform::x11::X11ApplicationActivation activation;
+  std::shared_ptr<dictate::TextInsertion> insertion;
+  dictate::AIService ai;
+  platform::pulse::PulseAudioInput microphone;
+  platform::xdg::XdgUrlOpener urlOpener;
+  std::shared_ptr<dictate::AudioStreamer> streamer;
+  dictate::VoiceHistoryStore history;
+  platform::qt::QtHUDWindow hudWindow;
+  platform::qt::QtPromptWindow prompt;
+  platform::qt::QtKeyMonitor keyMonitor;
+  std::shared_ptr<dictate::VoiceHUD> hud;
+  dictate::RecordingCapsuleWindow capsule;
+  platform::x11::X11KeyboardTap keyboard;
+  dictate::ShortcutRecognizer shortcut;
+  std::shared_ptr<dictate::AccountAuthCard> accountCard;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -158,8 +263,13 @@ int main(int argc, char* argv[]) {
     if (line.ends_with('\n')) line.remove_suffix(1);
     log.log(std::string(line));
   });
-  // An accessory agent: no window at start and no taskbar entry.
-  QCoreApplication application(argc, argv);
+  // An accessory agent: no window at start and no taskbar entry. Its windows need a display; without one (a headless
+  // host or test) they are drawn offscreen and everything else works as usual.
+  if (!arguments.value() && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  const std::unique_ptr<QCoreApplication> application =
+      arguments.value() ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
   QCoreApplication::setApplicationName("quillet-dictate");
   QCoreApplication::setApplicationVersion("1.0.3");
 
@@ -199,21 +309,32 @@ int main(int argc, char* argv[]) {
     return mainLoop.run();
   }
 
-  // A later start in the same session comes here instead of running beside this agent.
-  singleInstance.onActivate = [] { log.log("↩️ re-open: started again in this session"); };
-
-  // The host's dictation preferences, read now and again after each change it makes to the file. The capsule
-  // setting follows the file; the shortcut it names is read and logged.
+  // The host's dictation preferences, read now and again after each change it makes to the file.
   const platform::xdg::XdgPaths paths;
   platform::inotify::InotifyFolderWatch prefsWatch(mainLoop);
   dictate::DictatePrefsBridge prefs(paths, prefsWatch, mainLoop, log);
-  prefs.onChange = [](const dictate::DictatePrefs& loaded) {
-    if (settings.showCapsuleAutomatically.get() != loaded.floatingMic) {
-      settings.showCapsuleAutomatically.set(loaded.floatingMic);
-    }
+
+  TranscriptionServices services(mainLoop, clock, settings, log, *audioFiles);
+  DictationAgent agent(mainLoop, clock, store, settings, log, services);
+  auto delegate = dictate::AppDelegate::create({
+      .hud = *agent.hud,
+      .recordingPanel = agent.capsule.panel(),
+      .shortcut = agent.shortcut,
+      .prefs = prefs,
+      .settings = settings,
+      .defaults = store,
+      .accessibility = agent.accessibility,
+      .monitor = *agent.monitor,
+      .notifications = NotificationCenter::shared(),
+      .mainLoop = mainLoop,
+      .log = log,
+      .hostOutput = std::cout,
+  });
+  // A later start in the same session comes here instead of running beside this agent.
+  singleInstance.onActivate = [weakDelegate = std::weak_ptr(delegate)] {
+    log.log("↩️ re-open: started again in this session");
+    if (const auto target = weakDelegate.lock()) target->openSettings();
   };
-  // Watching first: a change the host makes just as the agent starts is then read, not lost between the two.
-  prefs.beginWatching();
-  prefs.load();
+  delegate->applicationDidFinishLaunching();
   return mainLoop.run();
 }

@@ -41,7 +41,12 @@ void expectCleanExitOn(test::ChildProcess& agent, int signal) {
 TEST(DictateHostTest, SessionFromTheEnvironmentReachesTheStoreAndTheLogAndPersists) {
   if (!logFileUsable()) GTEST_SKIP() << kLogFile << " belongs to another user on this machine";
   test::TemporaryDirectory home;
+  // A desktop session's runtime folder, as a host started from one has; without it Qt warns at start.
+  const fs::path runtime = home.path() / "runtime";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
   const test::ChildProcess::Environment base{{"XDG_CONFIG_HOME", (home.path() / "config").string()},
+                                             {"XDG_RUNTIME_DIR", runtime.string()},
                                              {"HOME", home.path().string()},
                                              {"QT_QPA_PLATFORM", "offscreen"}};
   const std::vector<std::string> hostVariables{"QL_SUPABASE_URL", "QL_ANON_KEY", "QL_ACCESS_TOKEN", "QL_REFRESH_TOKEN"};
@@ -56,8 +61,11 @@ TEST(DictateHostTest, SessionFromTheEnvironmentReachesTheStoreAndTheLogAndPersis
     test::ChildProcess agent(QUILLET_DICTATE_BINARY, {}, environment, hostVariables);
     ASSERT_TRUE(agent.waitForStandardError(kSessionLine)) << agent.standardErrorText();
 
-    const std::regex logLine(R"(^\[\d{2}:\d{2}:\d{2}\.\d{3}\] 🔑 session tokens received from the app \(muse enabled\)\n$)");
-    EXPECT_TRUE(std::regex_match(agent.standardErrorText(), logLine)) << agent.standardErrorText();
+    // The session line comes first, from the process entry, before the launch's own lines.
+    const std::regex logLines(
+        R"(^\[\d{2}:\d{2}:\d{2}\.\d{3}\] 🔑 session tokens received from the app \(muse enabled\)\n(\[\d{2}:\d{2}:\d{2}\.\d{3}\] [^\n]*\n)*$)");
+    ASSERT_TRUE(agent.waitForStandardError("AX not yet trusted")) << agent.standardErrorText();
+    EXPECT_TRUE(std::regex_match(agent.standardErrorText(), logLines)) << agent.standardErrorText();
     EXPECT_EQ(readFile(kLogFile), agent.standardErrorText()) << "the file starts empty at launch and mirrors stderr";
     struct stat status {};
     ASSERT_EQ(::stat(kLogFile, &status), 0);
@@ -80,8 +88,10 @@ TEST(DictateHostTest, SessionFromTheEnvironmentReachesTheStoreAndTheLogAndPersis
     test::ChildProcess agent(QUILLET_DICTATE_BINARY, {}, environment, hostVariables);
     ASSERT_TRUE(agent.waitUntilBlocking(SIGINT)) << "the agent never took over its signals";
     expectCleanExitOn(agent, SIGINT);
-    // Nothing is logged on this launch, and the launch emptied the file.
-    EXPECT_EQ(readFile(kLogFile), "");
+    // The launch emptied the file: it holds this launch's lines, and this launch received no session.
+    const std::string logged = readFile(kLogFile);
+    EXPECT_NE(logged.find("🚀 Vessio launch. AXIsProcessTrusted=false"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find(kSessionLine), std::string::npos) << logged;
     EXPECT_EQ(agent.readStandardErrorToEnd().find(kSessionLine), std::string::npos);
   }
   platform::sqlite::SqliteDefaultsStore store(database);

@@ -47,15 +47,26 @@ QtFloatingWindow::QtFloatingWindow(QWidget* content, Options options)
     setPalette(background);
     setAutoFillBackground(true);
   }
+  if (content_ != nullptr) setContent(content_);
+  prepareNativeWindow();
+}
+
+void QtFloatingWindow::setContent(QWidget* content) {
+  content_ = content;
   content_->setParent(this);
   content_->move(0, 0);
+  content_->show();
+  // Offscreen (no display) has no window sizes to fix and no masks; asking for them only fills the log.
+  if (toolkitConnection() == nullptr) {
+    resize(content_->size());
+    return;
+  }
   setFixedSize(content_->size());
   if (!translucent_ && !options_.plate.isEmpty()) {
     QPainterPath shape;
     shape.addRoundedRect(options_.plate, options_.plateRadius, options_.plateRadius);
     setMask(QRegion(shape.toFillPolygon().toPolygon()));
   }
-  prepareNativeWindow();
 }
 
 QtFloatingWindow::~QtFloatingWindow() { stopFade(); }

@@ -37,7 +37,7 @@ class QtFloatingWindow final : public QWidget {
     double plateRadius = 0;
   };
 
-  // Takes ownership of `content`, whose fixed size becomes the window's.
+  // Takes ownership of `content`, whose fixed size becomes the window's; without one, setContent() gives it later.
   QtFloatingWindow(QWidget* content, Options options);
   ~QtFloatingWindow() override;
 
@@ -59,6 +59,8 @@ class QtFloatingWindow final : public QWidget {
 
   void setBottomLeft(ScreenPoint origin);
   [[nodiscard]] ScreenPoint bottomLeft() const;
+  // For content that needs the window's owner to exist first (the HUD's view reads the session that shows it).
+  void setContent(QWidget* content);
   [[nodiscard]] QWidget* content() const { return content_; }
   [[nodiscard]] bool isTranslucent() const { return translucent_; }
 
