@@ -51,6 +51,28 @@ TEST_F(QtMainLoopTest, OneShotFiresOnceAndCancelledOneNever) {
   EXPECT_FALSE(once.isValid());
 }
 
+// A long-lived agent schedules a timer per dictation; what a block holds must go once it has run or been
+// cancelled, not when the loop ends.
+TEST_F(QtMainLoopTest, ABlockIsLetGoOnceItHasRunOrBeenCancelled) {
+  std::weak_ptr<int> heldByFired;
+  std::weak_ptr<int> heldByCancelled;
+  {
+    auto firedHolding = std::make_shared<int>(1);
+    auto cancelledHolding = std::make_shared<int>(2);
+    heldByFired = firedHolding;
+    heldByCancelled = cancelledHolding;
+    // Scheduled from a posted block, as the agent's state changes arrive.
+    loop.post([this, firedHolding, cancelledHolding] {
+      loop.after(0.01, [firedHolding] {});
+      loop.after(60, [cancelledHolding] {}).cancel();
+    });
+  }
+  loop.after(0.1, [&] { loop.quit(0); });
+  EXPECT_EQ(loop.run(), 0);
+  EXPECT_TRUE(heldByFired.expired()) << "a one-shot block outlived its firing";
+  EXPECT_TRUE(heldByCancelled.expired()) << "a cancelled block outlived its cancellation";
+}
+
 TEST_F(QtMainLoopTest, RepeatingTimerRunsUntilCancelledFromItsOwnBlock) {
   int ticks = 0;
   Timer repeating;

@@ -1,0 +1,83 @@
+// quillet-dictate as a host runs it on a private desktop (Xvfb, openbox, the accessibility bus, mousepad focused,
+// a private sound server, the loopback transcription stand-in): its share of one core and wake-ups per second
+// while nobody dictates, and its resident memory idle and after a run of dictations with the shortcut.
+// Arguments: the idle stretch in seconds (30) and the number of dictations (50).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "bench/ThreadAccounting.h"
+#include "tests/support/AgentOnDesktop.h"
+#include "tests/support/FileContents.h"
+
+using namespace quillet;
+
+namespace {
+
+// The process's resident memory in KiB, from the kernel's account.
+long residentKiB(pid_t process) {
+  const std::string status = test::readFile("/proc/" + std::to_string(process) + "/status");
+  const auto at = status.find("VmRSS:");
+  return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
+  const int dictations = argc > 2 ? std::atoi(argv[2]) : 50;
+
+  test::AgentOnDesktop host("this is a short note");
+  host.writePreferences(test::AgentOnDesktop::combinationPreferences());
+  const auto file = host.folder() / "note.txt";
+  std::ofstream(file) << "";
+  const auto editor = host.desktop().launchMousepad(file);
+  if (!host.startAgent() || !host.agent().waitForStandardError("👉 focus app=", std::chrono::seconds(30))) {
+    std::fprintf(stderr, "the agent did not start tracking mousepad:\n%s\n", host.agent().standardErrorText().c_str());
+    return 1;
+  }
+  // Start-up (connecting, the first reads of the focused field) is a one-time cost; the steady state is what an
+  // idle desktop pays.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const pid_t agent = host.agent().pid();
+  const std::string process = "/proc/" + std::to_string(agent);
+  const auto before = bench::ThreadAccounting::of(process);
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  const auto after = bench::ThreadAccounting::of(process);
+  for (const auto& [name, cpu] : after.cpuSeconds) {
+    const double used = cpu - (before.cpuSeconds.count(name) != 0 ? before.cpuSeconds.at(name) : 0.0);
+    const auto wakeUps = after.wakeUps.at(name) - (before.wakeUps.count(name) != 0 ? before.wakeUps.at(name) : 0);
+    if (used > 0 || wakeUps > 0) {
+      std::printf("  thread %-16s %.4f ms CPU and %.2f wake-ups per second\n", name.c_str(), used * 1000.0 / seconds,
+                  double(wakeUps) / seconds);
+    }
+  }
+  const double used = after.totalCpuSeconds() - before.totalCpuSeconds();
+  std::printf("idle over %.0f s: %.4f ms CPU per second, %.4f%% of one core, %.2f wake-ups per second\n", seconds,
+              used * 1000.0 / seconds, used * 100.0 / seconds,
+              double(after.totalWakeUps() - before.totalWakeUps()) / seconds);
+
+  std::printf("resident memory idle: %ld KiB\n", residentKiB(agent));
+  std::fflush(stdout);
+  for (int done = 1; done <= dictations; ++done) {
+    if (!host.dictate([&] { return host.pressCombination(); })) {
+      std::fprintf(stderr, "dictation %d did not end:\n%s\n", done, host.agent().standardErrorText().c_str());
+      return 1;
+    }
+    if (done == 1 || done % 10 == 0) {
+      std::printf("resident memory after %d dictations: %ld KiB\n", done, residentKiB(agent));
+      std::fflush(stdout);
+    }
+  }
+  if (!host.desktop().save(*editor, file)) return 1;
+  const std::string typed = test::readFile(file);
+  std::size_t landed = 0;
+  for (auto at = typed.find("This is a short note"); at != std::string::npos; at = typed.find("This is a short note", at + 1)) {
+    ++landed;
+  }
+  std::printf("dictations that reached mousepad: %zu of %d\n", landed, dictations);
+  return landed == std::size_t(dictations) ? 0 : 1;
+}
