@@ -9,9 +9,9 @@ if(CMAKE_SCRIPT_MODE_FILE)
 endif()
 
 set(QUILLET_BEHAVIOUR_FOLDERS common quillet-dictate quillet-capture quillet-presence)
-# Adapters, Qt, PulseAudio, AT-SPI, X11, curl, SQLite, soxr, PocketSphinx and libsndfile.
+# Adapters, Qt, PulseAudio, AT-SPI, X11, curl, SQLite, soxr, PocketSphinx, libsndfile and nuspell.
 set(QUILLET_FORBIDDEN_INCLUDE
-    "#include[ \t]*[<\"](platform/linux/|Q[A-Za-z]+[>\"]|QtCore/|QtGui/|QtWidgets/|pulse/|atspi/|at-spi|X11/|xcb/|curl/|sqlite3|soxr|pocketsphinx|sndfile)")
+    "#include[ \t]*[<\"](platform/linux/|Q[A-Za-z]+[>\"]|QtCore/|QtGui/|QtWidgets/|pulse/|atspi/|at-spi|X11/|xcb/|curl/|sqlite3|soxr|pocketsphinx|sndfile|nuspell/)")
 # ICU, which only the text helpers in common/text may use.
 set(QUILLET_ICU_INCLUDE "#include[ \t]*[<\"]unicode/")
 
@@ -43,7 +43,7 @@ endfunction()
 function(quillet_check_behaviour_links)
   set(forbidden quillet_platform_linux Qt6::Core Qt6::Gui Qt6::Widgets Qt6::DBus PkgConfig::PULSE PkgConfig::ATSPI
       PkgConfig::X11 PkgConfig::XI PkgConfig::XTST PkgConfig::XCB CURL::libcurl PkgConfig::SQLITE3
-      PkgConfig::SOXR PkgConfig::POCKETSPHINX PkgConfig::SNDFILE)
+      PkgConfig::SOXR PkgConfig::POCKETSPHINX PkgConfig::SNDFILE quillet_platform_nuspell PkgConfig::NUSPELL)
   foreach(target IN LISTS ARGN)
     get_target_property(linked ${target} LINK_LIBRARIES)
     get_target_property(passed ${target} INTERFACE_LINK_LIBRARIES)

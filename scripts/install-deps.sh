@@ -15,6 +15,8 @@ packages=(
   libx11-dev libxcb1-dev libxi-dev libxtst-dev libatspi2.0-dev
   # on-device speech recognition and its US English model
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
+  # the grammar checker's spelling: nuspell with the US English hunspell dictionary
+  libnuspell-dev hunspell-en-us
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # real-component tests: a private sound server fed with synthetic speech

@@ -15,6 +15,8 @@ inline constexpr const char* kVoiceAutoInsert = "vantix.voiceAutoInsert";
 inline constexpr const char* kVoiceDefaultMode = "vantix.voiceDefaultMode";
 inline constexpr const char* kVoiceAIPromptTemplate = "vantix.voiceAIPromptTemplate";
 inline constexpr const char* kVoiceSmartMode = "vantix.voiceSmartMode";
+// The words the user added to the spelling dictionary: a JSON array of strings.
+inline constexpr const char* kUserDictionary = "vantix.userDictionary";
 
 // Set once the old "manual" check trigger has been moved to the default.
 inline constexpr const char* kHarperAutoCheckMigrated = "vantix.harperAutoCheckMigrated_v1";
