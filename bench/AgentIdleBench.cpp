@@ -2,6 +2,8 @@
 // a private sound server, the loopback transcription stand-in): its share of one core and wake-ups per second
 // while nobody dictates, and its resident memory idle and after a run of dictations with the shortcut.
 // Arguments: the idle stretch in seconds (30) and the number of dictations (50).
+#include <signal.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -79,5 +81,9 @@ int main(int argc, char* argv[]) {
     ++landed;
   }
   std::printf("dictations that reached mousepad: %zu of %d\n", landed, dictations);
-  return landed == std::size_t(dictations) ? 0 : 1;
+  // Ended as a host ends it, so that a memory profiler wrapped around the agent sees its exit.
+  host.agent().sendSignal(SIGTERM);
+  const int status = test::AgentOnDesktop::exitStatus(host.agent().waitForExit(std::chrono::seconds(10)));
+  std::printf("exit status after SIGTERM: %d\n", status);
+  return landed == std::size_t(dictations) && status == 0 ? 0 : 1;
 }

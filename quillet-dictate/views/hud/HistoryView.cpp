@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 #include "quillet-dictate/history/VoiceHistoryStore.h"
@@ -56,6 +57,13 @@ QString modeText(const std::optional<std::string>& mode) {
   QString shown = hud::qt(*mode);
   shown[0] = shown[0].toUpper();
   return shown;
+}
+
+// When the entry was made, and how.
+QString metaText(const VoiceHistoryItem& item) {
+  QString meta = whenText(item.timestamp);
+  if (const QString mode = modeText(item.mode); !mode.isEmpty()) meta += QStringLiteral("  ·  ") + mode;
+  return meta;
 }
 
 // A raised panel whose border lights up under the pointer.
@@ -123,7 +131,7 @@ void HistoryView::setClearArmed(bool armed) {
   clearButton_->setAccessibleName(armed ? QStringLiteral("Confirm clear history") : QStringLiteral("Clear history"));
 }
 
-QWidget* HistoryView::buildRow(const VoiceHistoryItem& item, QWidget* parent) {
+HistoryView::ShownRow HistoryView::buildRow(const VoiceHistoryItem& item, QWidget* parent) {
   auto* row = makeRowPanel(parent);
   row->setAccessibleName(QStringLiteral("History entry: %1").arg(hud::qt(item.text)));
   auto* layout = new QHBoxLayout(row);
@@ -136,9 +144,8 @@ QWidget* HistoryView::buildRow(const VoiceHistoryItem& item, QWidget* parent) {
       hud::makeLabel(preview(item.text), design::type::body, design::colour::textPrimary, texts, hud::qt(item.text));
   text->setWordWrap(true);
   textsLayout->addWidget(text);
-  QString meta = whenText(item.timestamp);
-  if (const QString mode = modeText(item.mode); !mode.isEmpty()) meta += QStringLiteral("  ·  ") + mode;
-  textsLayout->addWidget(hud::makeLabel(meta, design::type::caption, design::colour::textTertiary, texts));
+  auto* meta = hud::makeLabel(metaText(item), design::type::caption, design::colour::textTertiary, texts);
+  textsLayout->addWidget(meta);
   layout->addWidget(texts, 1);
 
   auto* insert = hud::makeButton(hud::ButtonKind::raised, QStringLiteral("Insert"), QStringLiteral("Insert"), row);
@@ -150,13 +157,34 @@ QWidget* HistoryView::buildRow(const VoiceHistoryItem& item, QWidget* parent) {
   auto* remove = hud::makeButton(hud::ButtonKind::plain, QStringLiteral("Remove"), QStringLiteral("Remove"), row);
   QObject::connect(remove, &QPushButton::clicked, this, [this, id = item.id] { history_.remove(id); });
   for (auto* button : {insert, copy, remove}) layout->addWidget(button, 0, Qt::AlignVCenter);
-  return row;
+  return {item, row, meta};
 }
 
+// Each entry keeps its row while it stays in the list: a new entry builds one row instead of the whole list, which
+// spared the main thread little and left the heap a little fuller after every dictation.
 void HistoryView::rebuild(const std::vector<VoiceHistoryItem>& items) {
-  hud::discardAllLater(rows_);
-  for (const VoiceHistoryItem& item : items)
-    hud::addRow(rowsLayout_, buildRow(item, rowsLayout_->parentWidget()), rows_);
+  std::vector<ShownRow> shown;
+  shown.reserve(items.size());
+  for (const VoiceHistoryItem& item : items) {
+    const auto kept = std::find_if(rows_.begin(), rows_.end(), [&](const ShownRow& row) { return row.item == item; });
+    if (kept != rows_.end()) {
+      // The day may have changed since: today's entries show the time only.
+      kept->meta->setText(metaText(item));
+      shown.push_back(*kept);
+      rows_.erase(kept);
+    } else {
+      shown.push_back(buildRow(item, rowsLayout_->parentWidget()));
+    }
+  }
+  for (const ShownRow& gone : rows_) hud::discardLater(gone.widget);
+  rows_.clear();
+  // In the list's order, newest first, before the closing stretch.
+  for (const ShownRow& row : shown) rowsLayout_->removeWidget(row.widget);
+  for (ShownRow& row : shown) {
+    rowsLayout_->insertWidget(rowsLayout_->count() - 1, row.widget);
+    row.widget->show();
+    rows_.push_back(std::move(row));
+  }
   emptyNote_->setVisible(items.empty());
   clearButton_->setEnabled(!items.empty());
   if (items.empty()) setClearArmed(false);

@@ -30,7 +30,14 @@ class HistoryView : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  QWidget* buildRow(const VoiceHistoryItem& item, QWidget* parent);
+  // An entry's row, with the label that says when the entry was made.
+  struct ShownRow {
+    VoiceHistoryItem item;
+    QWidget* widget = nullptr;
+    QLabel* meta = nullptr;
+  };
+
+  ShownRow buildRow(const VoiceHistoryItem& item, QWidget* parent);
   void rebuild(const std::vector<VoiceHistoryItem>& items);
   void setClearArmed(bool armed);
 
@@ -42,7 +49,7 @@ class HistoryView : public QWidget {
   bool clearArmed_ = false;
   QLabel* emptyNote_ = nullptr;
   QVBoxLayout* rowsLayout_ = nullptr;
-  std::vector<QWidget*> rows_;
+  std::vector<ShownRow> rows_;
   Subscription subscription_;
 };
 

@@ -56,6 +56,35 @@ TEST(HUDPanelsTest, HistoryEntriesAreInsertedCopiedAndRemovedThroughTheirRows) {
   EXPECT_NE(historyRow(hud, "First note"), nullptr);
 }
 
+TEST(HUDPanelsTest, ANewEntryAddsOneRowAndKeepsTheOthersInOrder) {
+  HUDHarness hud;
+  hud.history.add("Older note", std::string("original"));
+  hud.history.add("Newer note", std::nullopt);
+  hud.vm.showHistory.set(true);
+  settle();
+  QWidget* older = historyRow(hud, "Older note");
+  QWidget* newer = historyRow(hud, "Newer note");
+  ASSERT_NE(older, nullptr);
+  ASSERT_NE(newer, nullptr);
+
+  hud.history.add("Newest note", std::nullopt);
+  settle();
+  EXPECT_EQ(historyRow(hud, "Older note"), older) << "an entry still listed keeps its row";
+  EXPECT_EQ(historyRow(hud, "Newer note"), newer);
+  QWidget* newest = historyRow(hud, "Newest note");
+  ASSERT_NE(newest, nullptr);
+  // Newest first, as the store lists them.
+  EXPECT_LT(newest->y(), newer->y());
+  EXPECT_LT(newer->y(), older->y());
+
+  // A removed entry's row goes; the rest stay where they were, in order.
+  shown<QAbstractButton>(newer, "Remove")->click();
+  settle();
+  EXPECT_TRUE(shownNamed(&hud.view, "History entry: Newer note").empty());
+  EXPECT_EQ(historyRow(hud, "Older note"), older);
+  EXPECT_LT(historyRow(hud, "Newest note")->y(), older->y());
+}
+
 TEST(HUDPanelsTest, ClearingTheHistoryAsksOnceMore) {
   HUDHarness hud;
   hud.history.add("Keep me?", std::nullopt);
