@@ -1,6 +1,7 @@
 // quillet-dictate as a host runs it on a private desktop (Xvfb, openbox, the accessibility bus, mousepad focused,
 // a private sound server, the loopback transcription stand-in): its share of one core and wake-ups per second
-// while nobody dictates, and its resident memory idle and after a run of dictations with the shortcut.
+// while nobody dictates, and its resident memory idle and after a run of dictations with the shortcut, starting from
+// a full history.
 // Arguments: the idle stretch in seconds (30) and the number of dictations (50).
 #include <signal.h>
 
@@ -12,6 +13,9 @@
 #include <thread>
 
 #include "bench/ThreadAccounting.h"
+#include "platform/linux/sqlite/SqliteDefaultsStore.h"
+#include "quillet-dictate/history/VoiceHistoryJson.h"
+#include "quillet-dictate/history/VoiceHistoryStore.h"
 #include "tests/support/AgentOnDesktop.h"
 #include "tests/support/FileContents.h"
 
@@ -26,6 +30,21 @@ long residentKiB(pid_t process) {
   return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6);
 }
 
+// A history already at its 20 entries, as after a day's use: each dictation then replaces an entry instead of adding
+// one, so the memory measured is the agent's steady state rather than the history panel filling up.
+bool fillHistory(const std::filesystem::path& configFolder) {
+  std::vector<dictate::VoiceHistoryItem> items;
+  const auto now = std::chrono::system_clock::now();
+  for (int index = 0; index < int(dictate::VoiceHistoryStore::kCap); ++index) {
+    items.push_back({"00000000-0000-4000-8000-0000000000" + std::to_string(10 + index), now - std::chrono::minutes(index + 1),
+                     "An earlier note, number " + std::to_string(index + 1), std::string("original")});
+  }
+  std::filesystem::create_directories(configFolder / "Quillet");
+  platform::sqlite::SqliteDefaultsStore store(configFolder / "Quillet" / "defaults.sqlite");
+  return store.set(dictate::VoiceHistoryStore::kKey, dictate::VoiceHistoryJson::encoded(items)).hasValue() &&
+         store.flush(std::chrono::seconds(5));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -34,6 +53,10 @@ int main(int argc, char* argv[]) {
 
   test::AgentOnDesktop host("this is a short note");
   host.writePreferences(test::AgentOnDesktop::combinationPreferences());
+  if (!fillHistory(host.configFolder())) {
+    std::fprintf(stderr, "the history could not be stored\n");
+    return 1;
+  }
   const auto file = host.folder() / "note.txt";
   std::ofstream(file) << "";
   const auto editor = host.desktop().launchMousepad(file);

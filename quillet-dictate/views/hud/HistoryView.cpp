@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <chrono>
 
 #include "quillet-dictate/history/VoiceHistoryStore.h"
@@ -131,59 +130,61 @@ void HistoryView::setClearArmed(bool armed) {
   clearButton_->setAccessibleName(armed ? QStringLiteral("Confirm clear history") : QStringLiteral("Clear history"));
 }
 
-HistoryView::ShownRow HistoryView::buildRow(const VoiceHistoryItem& item, QWidget* parent) {
-  auto* row = makeRowPanel(parent);
-  row->setAccessibleName(QStringLiteral("History entry: %1").arg(hud::qt(item.text)));
-  auto* layout = new QHBoxLayout(row);
+HistoryView::Row& HistoryView::buildRow() {
+  auto row = std::make_unique<Row>();
+  Row* const shown = row.get();
+  row->panel = makeRowPanel(rowsLayout_->parentWidget());
+  auto* layout = new QHBoxLayout(row->panel);
   layout->setContentsMargins(design::spacing::m, design::spacing::s, design::spacing::s, design::spacing::s);
   layout->setSpacing(design::spacing::s);
 
-  auto* texts = new QWidget(row);
+  auto* texts = new QWidget(row->panel);
   auto* textsLayout = hud::makeFlushLayout<QVBoxLayout>(texts, design::spacing::xxs);
-  auto* text =
-      hud::makeLabel(preview(item.text), design::type::body, design::colour::textPrimary, texts, hud::qt(item.text));
-  text->setWordWrap(true);
-  textsLayout->addWidget(text);
-  auto* meta = hud::makeLabel(metaText(item), design::type::caption, design::colour::textTertiary, texts);
-  textsLayout->addWidget(meta);
+  row->text = hud::makeLabel(QString(), design::type::body, design::colour::textPrimary, texts);
+  row->text->setWordWrap(true);
+  textsLayout->addWidget(row->text);
+  row->meta = hud::makeLabel(QString(), design::type::caption, design::colour::textTertiary, texts);
+  textsLayout->addWidget(row->meta);
   layout->addWidget(texts, 1);
 
-  auto* insert = hud::makeButton(hud::ButtonKind::raised, QStringLiteral("Insert"), QStringLiteral("Insert"), row);
-  QObject::connect(insert, &QPushButton::clicked, this, [this, item] { vm_.onInsertHistory(item); });
-  auto* copy = hud::makeButton(hud::ButtonKind::plain, QStringLiteral("Copy"), QStringLiteral("Copy"), row);
-  QObject::connect(copy, &QPushButton::clicked, this, [this, text = item.text] {
-    if (copyText_) copyText_(text);
+  // The buttons act on the entry the row shows when they are clicked.
+  auto* insert = hud::makeButton(hud::ButtonKind::raised, QStringLiteral("Insert"), QStringLiteral("Insert"), row->panel);
+  QObject::connect(insert, &QPushButton::clicked, this, [this, shown] { vm_.onInsertHistory(shown->item); });
+  auto* copy = hud::makeButton(hud::ButtonKind::plain, QStringLiteral("Copy"), QStringLiteral("Copy"), row->panel);
+  QObject::connect(copy, &QPushButton::clicked, this, [this, shown] {
+    if (copyText_) copyText_(shown->item.text);
   });
-  auto* remove = hud::makeButton(hud::ButtonKind::plain, QStringLiteral("Remove"), QStringLiteral("Remove"), row);
-  QObject::connect(remove, &QPushButton::clicked, this, [this, id = item.id] { history_.remove(id); });
+  auto* remove =
+      hud::makeButton(hud::ButtonKind::plain, QStringLiteral("Remove"), QStringLiteral("Remove"), row->panel);
+  QObject::connect(remove, &QPushButton::clicked, this, [this, shown] { history_.remove(shown->item.id); });
   for (auto* button : {insert, copy, remove}) layout->addWidget(button, 0, Qt::AlignVCenter);
-  return {item, row, meta};
+
+  rowsLayout_->insertWidget(rowsLayout_->count() - 1, row->panel);
+  rows_.push_back(std::move(row));
+  return *rows_.back();
 }
 
-// Each entry keeps its row while it stays in the list: a new entry builds one row instead of the whole list, which
-// spared the main thread little and left the heap a little fuller after every dictation.
+void HistoryView::fill(Row& row, const VoiceHistoryItem& item) {
+  row.item = item;
+  const QString text = hud::qt(item.text);
+  row.panel->setAccessibleName(QStringLiteral("History entry: %1").arg(text));
+  row.text->setText(preview(item.text));
+  row.text->setAccessibleName(text);
+  // The day may have changed since the row last showed this entry: today's entries show the time only.
+  row.meta->setText(metaText(item));
+  row.panel->show();
+}
+
+// The rows are kept and filled again, newest entry first: building and styling a row for every change cost the main
+// thread time and left Qt's style caches a little fuller after every dictation.
 void HistoryView::rebuild(const std::vector<VoiceHistoryItem>& items) {
-  std::vector<ShownRow> shown;
-  shown.reserve(items.size());
-  for (const VoiceHistoryItem& item : items) {
-    const auto kept = std::find_if(rows_.begin(), rows_.end(), [&](const ShownRow& row) { return row.item == item; });
-    if (kept != rows_.end()) {
-      // The day may have changed since: today's entries show the time only.
-      kept->meta->setText(metaText(item));
-      shown.push_back(*kept);
-      rows_.erase(kept);
+  while (rows_.size() < items.size()) buildRow();
+  for (std::size_t index = 0; index < rows_.size(); ++index) {
+    if (index < items.size()) {
+      fill(*rows_[index], items[index]);
     } else {
-      shown.push_back(buildRow(item, rowsLayout_->parentWidget()));
+      rows_[index]->panel->hide();
     }
-  }
-  for (const ShownRow& gone : rows_) hud::discardLater(gone.widget);
-  rows_.clear();
-  // In the list's order, newest first, before the closing stretch.
-  for (const ShownRow& row : shown) rowsLayout_->removeWidget(row.widget);
-  for (ShownRow& row : shown) {
-    rowsLayout_->insertWidget(rowsLayout_->count() - 1, row.widget);
-    row.widget->show();
-    rows_.push_back(std::move(row));
   }
   emptyNote_->setVisible(items.empty());
   clearButton_->setEnabled(!items.empty());

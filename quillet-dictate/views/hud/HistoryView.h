@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,14 +31,17 @@ class HistoryView : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  // An entry's row, with the label that says when the entry was made.
-  struct ShownRow {
+  // One row of the list and the entry it shows.
+  struct Row {
     VoiceHistoryItem item;
-    QWidget* widget = nullptr;
-    QLabel* meta = nullptr;
+    QWidget* panel = nullptr;
+    QLabel* text = nullptr;
+    QLabel* meta = nullptr;  // when the entry was made, and how
   };
 
-  ShownRow buildRow(const VoiceHistoryItem& item, QWidget* parent);
+  // Adds an empty row at the end of the list.
+  Row& buildRow();
+  void fill(Row& row, const VoiceHistoryItem& item);
   void rebuild(const std::vector<VoiceHistoryItem>& items);
   void setClearArmed(bool armed);
 
@@ -49,7 +53,7 @@ class HistoryView : public QWidget {
   bool clearArmed_ = false;
   QLabel* emptyNote_ = nullptr;
   QVBoxLayout* rowsLayout_ = nullptr;
-  std::vector<ShownRow> rows_;
+  std::vector<std::unique_ptr<Row>> rows_;
   Subscription subscription_;
 };
 

@@ -56,33 +56,38 @@ TEST(HUDPanelsTest, HistoryEntriesAreInsertedCopiedAndRemovedThroughTheirRows) {
   EXPECT_NE(historyRow(hud, "First note"), nullptr);
 }
 
-TEST(HUDPanelsTest, ANewEntryAddsOneRowAndKeepsTheOthersInOrder) {
+// The rows are filled again rather than built anew: a row's buttons must act on the entry it shows now.
+TEST(HUDPanelsTest, RowsAreReusedNewestFirstAndTheirButtonsActOnTheEntryTheyShow) {
   HUDHarness hud;
   hud.history.add("Older note", std::string("original"));
   hud.history.add("Newer note", std::nullopt);
   hud.vm.showHistory.set(true);
   settle();
-  QWidget* older = historyRow(hud, "Older note");
-  QWidget* newer = historyRow(hud, "Newer note");
-  ASSERT_NE(older, nullptr);
-  ASSERT_NE(newer, nullptr);
+  QWidget* top = historyRow(hud, "Newer note");
+  QWidget* bottom = historyRow(hud, "Older note");
+  ASSERT_NE(top, nullptr);
+  ASSERT_NE(bottom, nullptr);
+  EXPECT_LT(top->y(), bottom->y()) << "newest first";
 
-  hud.history.add("Newest note", std::nullopt);
-  settle();
-  EXPECT_EQ(historyRow(hud, "Older note"), older) << "an entry still listed keeps its row";
-  EXPECT_EQ(historyRow(hud, "Newer note"), newer);
-  QWidget* newest = historyRow(hud, "Newest note");
-  ASSERT_NE(newest, nullptr);
-  // Newest first, as the store lists them.
-  EXPECT_LT(newest->y(), newer->y());
-  EXPECT_LT(newer->y(), older->y());
-
-  // A removed entry's row goes; the rest stay where they were, in order.
-  shown<QAbstractButton>(newer, "Remove")->click();
+  // A removal and a new entry leave the same two rows, showing the list as it now is.
+  shown<QAbstractButton>(top, "Remove")->click();
   settle();
   EXPECT_TRUE(shownNamed(&hud.view, "History entry: Newer note").empty());
-  EXPECT_EQ(historyRow(hud, "Older note"), older);
-  EXPECT_LT(historyRow(hud, "Newest note")->y(), older->y());
+  EXPECT_EQ(historyRow(hud, "Older note"), top) << "the top row now shows the only entry";
+  hud.history.add("Newest note", std::string("ai · auto"));
+  settle();
+  EXPECT_EQ(historyRow(hud, "Newest note"), top);
+  EXPECT_EQ(historyRow(hud, "Older note"), bottom);
+  bool showsMode = false;
+  for (auto* label : widgetsOf<QLabel>(top)) showsMode |= label->text().endsWith("AI · Auto");
+  EXPECT_TRUE(showsMode) << "the refilled row shows its new entry's mode";
+
+  const auto items = hud.history.items.get();
+  ASSERT_EQ(items.size(), 2U);
+  shown<QAbstractButton>(top, "Insert")->click();
+  EXPECT_EQ(hud.reported, std::vector<std::string>{"insertHistory " + items[0].id});
+  shown<QAbstractButton>(bottom, "Copy")->click();
+  EXPECT_EQ(hud.copied, std::vector<std::string>{"Older note"});
 }
 
 TEST(HUDPanelsTest, ClearingTheHistoryAsksOnceMore) {
