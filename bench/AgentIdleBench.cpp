@@ -72,18 +72,7 @@ int main(int argc, char* argv[]) {
   const auto before = bench::ThreadAccounting::of(process);
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   const auto after = bench::ThreadAccounting::of(process);
-  for (const auto& [name, cpu] : after.cpuSeconds) {
-    const double used = cpu - (before.cpuSeconds.count(name) != 0 ? before.cpuSeconds.at(name) : 0.0);
-    const auto wakeUps = after.wakeUps.at(name) - (before.wakeUps.count(name) != 0 ? before.wakeUps.at(name) : 0);
-    if (used > 0 || wakeUps > 0) {
-      std::printf("  thread %-16s %.4f ms CPU and %.2f wake-ups per second\n", name.c_str(), used * 1000.0 / seconds,
-                  double(wakeUps) / seconds);
-    }
-  }
-  const double used = after.totalCpuSeconds() - before.totalCpuSeconds();
-  std::printf("idle over %.0f s: %.4f ms CPU per second, %.4f%% of one core, %.2f wake-ups per second\n", seconds,
-              used * 1000.0 / seconds, used * 100.0 / seconds,
-              double(after.totalWakeUps() - before.totalWakeUps()) / seconds);
+  bench::printIdleCost("idle", before, after, seconds);
 
   std::printf("resident memory idle: %ld KiB\n", residentKiB(agent));
   std::fflush(stdout);

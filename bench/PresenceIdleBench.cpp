@@ -36,16 +36,7 @@ int main(int argc, char* argv[]) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   const auto after = bench::ThreadAccounting::of(process);
 
-  for (const auto& [name, cpu] : after.cpuSeconds) {
-    const double used = cpu - (before.cpuSeconds.count(name) != 0 ? before.cpuSeconds.at(name) : 0.0);
-    const auto wakeUps = after.wakeUps.at(name) - (before.wakeUps.count(name) != 0 ? before.wakeUps.at(name) : 0);
-    std::printf("  thread %-16s %.3f ms CPU and %.2f wake-ups per second\n", name.c_str(), used * 1000.0 / seconds,
-                double(wakeUps) / seconds);
-  }
-  const double used = after.totalCpuSeconds() - before.totalCpuSeconds();
-  std::printf("quillet-presence idle over %.0f s: %.3f ms CPU per second, %.4f%% of one core, %.2f wake-ups per second\n",
-              seconds, used * 1000.0 / seconds, used * 100.0 / seconds,
-              double(after.totalWakeUps() - before.totalWakeUps()) / seconds);
+  bench::printIdleCost("quillet-presence idle", before, after, seconds);
   std::printf("presence lines written while idle: %s\n",
               presence.standardErrorText().find("\"type\":\"presence\"") ==
                       presence.standardErrorText().rfind("\"type\":\"presence\"")

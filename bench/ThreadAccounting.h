@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -46,5 +47,21 @@ struct ThreadAccounting {
     return total;
   }
 };
+
+// What a process cost between two readings `seconds` apart: each thread's CPU and wake-ups per second, then the
+// whole process's, as a share of one core, under the heading `what`.
+inline void printIdleCost(const char* what, const ThreadAccounting& before, const ThreadAccounting& after,
+                          double seconds) {
+  for (const auto& [name, cpu] : after.cpuSeconds) {
+    const double used = cpu - (before.cpuSeconds.count(name) != 0 ? before.cpuSeconds.at(name) : 0.0);
+    const auto wakeUps = after.wakeUps.at(name) - (before.wakeUps.count(name) != 0 ? before.wakeUps.at(name) : 0);
+    std::printf("  thread %-16s %.4f ms CPU and %.2f wake-ups per second\n", name.c_str(), used * 1000.0 / seconds,
+                double(wakeUps) / seconds);
+  }
+  const double used = after.totalCpuSeconds() - before.totalCpuSeconds();
+  std::printf("%s over %.0f s: %.4f ms CPU per second, %.4f%% of one core, %.2f wake-ups per second\n", what, seconds,
+              used * 1000.0 / seconds, used * 100.0 / seconds,
+              double(after.totalWakeUps() - before.totalWakeUps()) / seconds);
+}
 
 }  // namespace quillet::bench
