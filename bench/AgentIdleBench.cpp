@@ -23,21 +23,15 @@ using namespace quillet;
 
 namespace {
 
-// The process's resident memory in KiB, from the kernel's account.
-long residentKiB(pid_t process) {
-  const std::string status = test::readFile("/proc/" + std::to_string(process) + "/status");
-  const auto at = status.find("VmRSS:");
-  return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6);
-}
-
 // A history already at its 20 entries, as after a day's use: each dictation then replaces an entry instead of adding
 // one, so the memory measured is the agent's steady state rather than the history panel filling up.
 bool fillHistory(const std::filesystem::path& configFolder) {
   std::vector<dictate::VoiceHistoryItem> items;
   const auto now = std::chrono::system_clock::now();
   for (int index = 0; index < int(dictate::VoiceHistoryStore::kCap); ++index) {
-    items.push_back({"00000000-0000-4000-8000-0000000000" + std::to_string(10 + index), now - std::chrono::minutes(index + 1),
-                     "An earlier note, number " + std::to_string(index + 1), std::string("original")});
+    items.push_back({"00000000-0000-4000-8000-0000000000" + std::to_string(10 + index),
+                     now - std::chrono::minutes(index + 1), "An earlier note, number " + std::to_string(index + 1),
+                     std::string("original")});
   }
   std::filesystem::create_directories(configFolder / "Quillet");
   platform::sqlite::SqliteDefaultsStore store(configFolder / "Quillet" / "defaults.sqlite");
@@ -74,7 +68,7 @@ int main(int argc, char* argv[]) {
   const auto after = bench::ThreadAccounting::of(process);
   bench::printIdleCost("idle", before, after, seconds);
 
-  std::printf("resident memory idle: %ld KiB\n", residentKiB(agent));
+  std::printf("resident memory idle: %ld kB\n", bench::residentKilobytes(agent));
   std::fflush(stdout);
   for (int done = 1; done <= dictations; ++done) {
     if (!host.dictate([&] { return host.pressCombination(); })) {
@@ -82,14 +76,15 @@ int main(int argc, char* argv[]) {
       return 1;
     }
     if (done == 1 || done % 10 == 0) {
-      std::printf("resident memory after %d dictations: %ld KiB\n", done, residentKiB(agent));
+      std::printf("resident memory after %d dictations: %ld kB\n", done, bench::residentKilobytes(agent));
       std::fflush(stdout);
     }
   }
   if (!host.desktop().save(*editor, file)) return 1;
   const std::string typed = test::readFile(file);
   std::size_t landed = 0;
-  for (auto at = typed.find("This is a short note"); at != std::string::npos; at = typed.find("This is a short note", at + 1)) {
+  for (auto at = typed.find("This is a short note"); at != std::string::npos;
+       at = typed.find("This is a short note", at + 1)) {
     ++landed;
   }
   std::printf("dictations that reached mousepad: %zu of %d\n", landed, dictations);

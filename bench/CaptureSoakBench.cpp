@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/ThreadAccounting.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/JsonLines.h"
 #include "tests/support/PrivatePulseServer.h"
@@ -23,18 +24,6 @@
 
 using namespace quillet;
 namespace fs = std::filesystem;
-
-namespace {
-
-long residentKilobytes(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return -1;
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
   const double minutes = argc > 1 ? std::atof(argv[1]) : 30.0;
@@ -83,7 +72,7 @@ int main(int argc, char* argv[]) {
     // Room for the pause after the last word to cut it.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     if (std::chrono::steady_clock::now() >= nextSample) {
-      resident.push_back(residentKilobytes(capture.pid()));
+      resident.push_back(bench::residentKilobytes(capture.pid()));
       nextSample += std::chrono::seconds(30);
     }
     static_cast<void>(events.lines());  // keeps the pipe drained

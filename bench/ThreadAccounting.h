@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+
+#include <sys/types.h>
 
 #include "tests/support/FileContents.h"
 
@@ -47,6 +51,15 @@ struct ThreadAccounting {
     return total;
   }
 };
+
+// A process's resident memory in kB, from the kernel's account; -1 when it cannot be read.
+inline long residentKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
 
 // What a process cost between two readings `seconds` apart: each thread's CPU and wake-ups per second, then the
 // whole process's, as a share of one core, under the heading `what`.
