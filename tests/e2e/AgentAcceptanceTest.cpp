@@ -8,6 +8,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -24,6 +26,21 @@ using test::AgentOnDesktop;
 const std::string kSpoken = "the quick brown fox jumps over the lazy dog";
 const std::string kInserted = "The quick brown fox jumps over the lazy dog ";
 
+// A file of the user's open in mousepad with the caret at its end, as the host prefers the combination.
+struct OpenFile {
+  fs::path path;
+  std::unique_ptr<test::DesktopApplication> editor;
+};
+
+OpenFile openInMousepad(AgentOnDesktop& host, const std::string& name, const std::string& text) {
+  host.writePreferences(AgentOnDesktop::combinationPreferences());
+  OpenFile file{host.folder() / name, nullptr};
+  std::ofstream(file.path) << text;
+  file.editor = host.desktop().launchMousepad(file.path);
+  if (!host.desktop().pressKeys("ctrl+End")) throw std::runtime_error("the caret could not be moved in mousepad");
+  return file;
+}
+
 bool pressShiftTwice(test::RealDesktop& desktop) {
   return desktop.runTool("xdotool", {"key", "--delay", "120", "Shift_L", "Shift_L"}).succeeded;
 }
@@ -31,11 +48,7 @@ bool pressShiftTwice(test::RealDesktop& desktop) {
 TEST(AgentAcceptanceTest, TheShortcutAroundSpeechTypesIntoMousepadAndXtermAndTheHostHearsTheMicrophone) {
   AgentOnDesktop host(kSpoken);
   auto& desk = host.desktop();
-  host.writePreferences(AgentOnDesktop::combinationPreferences());
-  const auto file = host.folder() / "minutes.txt";
-  std::ofstream(file) << "Dear team, ";
-  const auto editor = desk.launchMousepad(file);
-  ASSERT_TRUE(desk.pressKeys("ctrl+End"));
+  const auto [file, editor] = openInMousepad(host, "minutes.txt", "Dear team, ");
 
   ASSERT_TRUE(host.startAgent()) << host.agent().standardErrorText();
   auto& agent = host.agent();
@@ -43,7 +56,8 @@ TEST(AgentAcceptanceTest, TheShortcutAroundSpeechTypesIntoMousepadAndXtermAndThe
   ASSERT_TRUE(agent.waitForStandardError(
       "⚙️ dictate-prefs loaded: floatingMic=false hotkey=combo(keyCode: 2, modifiers: [command, shift])"))
       << agent.standardErrorText();
-  ASSERT_TRUE(agent.waitForStandardError("🟢 Monitor starting", std::chrono::seconds(20))) << agent.standardErrorText();
+  ASSERT_TRUE(agent.waitForStandardError("🟢 Monitor starting", std::chrono::seconds(20)))
+      << agent.standardErrorText();
   ASSERT_TRUE(agent.waitForStandardError("👉 focus app=", std::chrono::seconds(20))) << agent.standardErrorText();
 
   ASSERT_TRUE(host.dictate([&] { return host.pressCombination(); })) << agent.standardErrorText();
@@ -109,16 +123,13 @@ TEST(AgentAcceptanceTest, TheShortcutAroundSpeechTypesIntoMousepadAndXtermAndThe
 TEST(AgentAcceptanceTest, AccessibilitySwitchedOnAfterTheStartLetsTheNextDictationReachMousepad) {
   AgentOnDesktop host(kSpoken);
   auto& desk = host.desktop();
-  host.writePreferences(AgentOnDesktop::combinationPreferences());
-  const auto file = host.folder() / "notes.txt";
-  std::ofstream(file) << "Notes: ";
-  const auto editor = desk.launchMousepad(file);
-  ASSERT_TRUE(desk.pressKeys("ctrl+End"));
+  const auto [file, editor] = openInMousepad(host, "notes.txt", "Notes: ");
 
   desk.bus().setAccessibilityEnabled(false);
   ASSERT_TRUE(host.startAgent()) << host.agent().standardErrorText();
   auto& agent = host.agent();
-  ASSERT_TRUE(agent.waitForStandardError("⚠️  AX not yet trusted — waiting to inherit Quillet's grant (no self-prompt)"))
+  ASSERT_TRUE(
+      agent.waitForStandardError("⚠️  AX not yet trusted — waiting to inherit Quillet's grant (no self-prompt)"))
       << agent.standardErrorText();
   // Two seconds without accessibility: nothing is tracked, even when the focus moves.
   ASSERT_TRUE(desk.pressKeys("ctrl+End"));

@@ -35,10 +35,11 @@ class AgentOnDesktop {
 
   explicit AgentOnDesktop(std::string spoken) : spoken_(std::move(spoken)) {
     if (!makeSpokenSample(folder_.path(), {spoken_}, 1.2, speech())) throw std::runtime_error("no spoken sample");
-    transcriptionServer_.on("POST", "/inference", [text = spoken_](const httplib::Request&, httplib::Response& response) {
-      response.status = 200;
-      response.set_content(nlohmann::json{{"text", text}}.dump(), "application/json");
-    });
+    transcriptionServer_.on("POST", "/inference",
+                            [text = spoken_](const httplib::Request&, httplib::Response& response) {
+                              response.status = 200;
+                              response.set_content(nlohmann::json{{"text", text}}.dump(), "application/json");
+                            });
     std::filesystem::create_directories(runtimeFolder());
     std::filesystem::permissions(runtimeFolder(), std::filesystem::perms::owner_all);
   }
@@ -117,7 +118,8 @@ class AgentOnDesktop {
 
   static nlohmann::json combinationPreferences() {
     return {{"floatingMic", false},
-            {"hotkey", {{"type", "combo"}, {"keyCode", 2}, {"modifiers", nlohmann::json::array({"command", "shift"})}}}};
+            {"hotkey",
+             {{"type", "combo"}, {"keyCode", 2}, {"modifiers", nlohmann::json::array({"command", "shift"})}}}};
   }
 
   static int exitStatus(const std::optional<int>& status) {

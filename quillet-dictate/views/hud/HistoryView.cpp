@@ -148,7 +148,8 @@ HistoryView::Row& HistoryView::buildRow() {
   layout->addWidget(texts, 1);
 
   // The buttons act on the entry the row shows when they are clicked.
-  auto* insert = hud::makeButton(hud::ButtonKind::raised, QStringLiteral("Insert"), QStringLiteral("Insert"), row->panel);
+  auto* insert =
+      hud::makeButton(hud::ButtonKind::raised, QStringLiteral("Insert"), QStringLiteral("Insert"), row->panel);
   QObject::connect(insert, &QPushButton::clicked, this, [this, shown] { vm_.onInsertHistory(shown->item); });
   auto* copy = hud::makeButton(hud::ButtonKind::plain, QStringLiteral("Copy"), QStringLiteral("Copy"), row->panel);
   QObject::connect(copy, &QPushButton::clicked, this, [this, shown] {
