@@ -6,15 +6,14 @@ namespace quillet::dictate {
 
 std::optional<std::vector<std::string>> SuggestionCache::find(std::string_view word) const {
   const std::lock_guard lock(mutex_);
-  const auto found = entries_.find(word);
-  if (found == entries_.end()) return std::nullopt;
-  return found->second;
+  const auto* found = entries_.find(std::string(word));
+  if (found == nullptr) return std::nullopt;
+  return *found;
 }
 
 void SuggestionCache::remember(std::string word, std::vector<std::string> suggestions) {
   const std::lock_guard lock(mutex_);
-  if (entries_.size() >= capacity_ && !entries_.contains(word)) entries_.clear();
-  entries_.insert_or_assign(std::move(word), std::move(suggestions));
+  entries_.set(word, std::move(suggestions));
 }
 
 }  // namespace quillet::dictate
