@@ -131,7 +131,7 @@ TEST(AgentAcceptanceTest, AccessibilitySwitchedOnAfterTheStartLetsTheNextDictati
   ASSERT_TRUE(
       agent.waitForStandardError("⚠️  AX not yet trusted — waiting to inherit Quillet's grant (no self-prompt)"))
       << agent.standardErrorText();
-  // Two seconds without accessibility: nothing is tracked, even when the focus moves.
+  // Two seconds without accessibility: nothing is tracked, even as the user works in the field.
   ASSERT_TRUE(desk.pressKeys("ctrl+End"));
   EXPECT_FALSE(agent.waitForStandardError("👉 focus app=", std::chrono::seconds(2))) << agent.standardErrorText();
   EXPECT_EQ(agent.standardErrorText().find("🟢 Monitor starting"), std::string::npos);
