@@ -276,6 +276,18 @@ TEST_F(AtspiAccessibilityTest, ValueWritesLandInTheEntryAndAreAnnounced) {
   EXPECT_EQ(app().entryText(), written);
   EXPECT_TRUE(runUntil([&] { return announced; }));
 
+  // A write that changes a few letters edits only those: a caret before them stays where the user left it.
+  ASSERT_TRUE(app().run("focus entry"));
+  ASSERT_TRUE(app().run("select entry 2 2"));
+  for (const std::string& next : {std::string("Grüße aus 😀 Kiel"), std::string("Grüße aus 😀 Kiel"),
+                                 std::string("Grüße, Kiel"), std::string("Grü")}) {
+    ASSERT_TRUE(ax().setAttribute(entry_, AXAttribute::value, next).hasValue()) << next;
+    EXPECT_EQ(app().entryText(), next);
+    EXPECT_EQ(ax().attribute(entry_, AXAttribute::selectedTextRange), AXAttributeValue(AXTextRange{2, 0})) << next;
+  }
+  ASSERT_TRUE(ax().setAttribute(entry_, AXAttribute::value, std::string()).hasValue());
+  EXPECT_EQ(app().entryText(), "");
+
   const auto refused = ax().setAttribute(label_, AXAttribute::value, std::string("nope"));
   ASSERT_FALSE(refused.hasValue());
   EXPECT_EQ(refused.error().kind, AXErrorKind::notSettable);

@@ -129,9 +129,10 @@ class ChildProcess {
     return programName;
   }
 
-  // Reads standard error until it contains `text`; answers false on timeout or end of stream.
-  bool waitForStandardError(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-    return standardError_.waitFor(text, timeout);
+  // Reads standard error until it contains `text` at or after byte `from`; answers false on timeout or end of stream.
+  bool waitForStandardError(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                            std::size_t from = 0) {
+    return standardError_.waitFor(text, timeout, from);
   }
 
   // Reads standard error to its end (the process and its children have closed it) and answers all of it.
@@ -227,10 +228,10 @@ class ChildProcess {
     int descriptor = -1;
     std::string text;
 
-    // Reads until `wanted` has arrived; false on timeout or end of stream.
-    bool waitFor(const std::string& wanted, std::chrono::milliseconds timeout) {
+    // Reads until `wanted` has arrived at or after byte `from`; false on timeout or end of stream.
+    bool waitFor(const std::string& wanted, std::chrono::milliseconds timeout, std::size_t from = 0) {
       const auto deadline = std::chrono::steady_clock::now() + timeout;
-      while (text.find(wanted) == std::string::npos) {
+      while (text.find(wanted, from) == std::string::npos) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || descriptor < 0) return false;
         pollfd ready{descriptor, POLLIN, 0};

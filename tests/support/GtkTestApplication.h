@@ -31,14 +31,16 @@ class GtkTestApplication {
     }
   }
 
-  // Runs one command and waits for the application to acknowledge it.
+  // Runs one command and waits for the application to acknowledge it; an acknowledgement of the same command
+  // given earlier does not count.
   bool run(const std::string& command) {
+    const std::size_t before = output().size();
     const int pipe = ::open(commandPipe_.c_str(), O_WRONLY | O_CLOEXEC);
     if (pipe < 0) return false;
     const std::string line = command + "\n";
     const bool written = ::write(pipe, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     ::close(pipe);
-    return written && process_->waitForStandardError("done: " + command + "\n");
+    return written && process_->waitForStandardError("done: " + command + "\n", std::chrono::seconds(20), before);
   }
 
   [[nodiscard]] int processId() const { return process_->pid(); }

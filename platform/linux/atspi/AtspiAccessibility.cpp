@@ -247,19 +247,6 @@ GObjectPointer<AtspiAccessible> activeWindowOf(AtspiAccessible* application) {
   return nullptr;
 }
 
-Expected<void, AXError> writeValue(AtspiAccessible* accessible, const AXAttributeValue& value) {
-  const auto* text = std::get_if<std::string>(&value);
-  if (text == nullptr) return AXError{AXErrorKind::illegalArgument, "AXValue takes text"};
-  GObjectPointer<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(accessible));
-  if (!editable || !hasState(accessible, ATSPI_STATE_EDITABLE)) {
-    return AXError{AXErrorKind::notSettable, "the element's text is not editable"};
-  }
-  CallError error;
-  const gboolean written = atspi_editable_text_set_text_contents(editable.get(), text->c_str(), error.out());
-  if (!written || error.failed()) return AXError{AXErrorKind::cannotComplete, error.message()};
-  return {};
-}
-
 // ---- Session bus ---------------------------------------------------------------------------------
 
 std::optional<bool> statusFlag(DBusConnection* session, const char* property, int timeoutMilliseconds) {
@@ -746,7 +733,9 @@ Expected<void, AXError> AtspiAccessibility::setAttribute(const AccessibilityElem
   if (name != AXAttribute::value) {
     return AXError{AXErrorKind::attributeUnsupported, std::string(name) + " cannot be written over AT-SPI"};
   }
-  return writeValue(accessible, value);
+  const auto* text = std::get_if<std::string>(&value);
+  if (text == nullptr) return AXError{AXErrorKind::illegalArgument, "AXValue takes text"};
+  return implementation_->texts().replaceValue(accessible, referenceOf(element)->key(), *text);
 }
 
 std::optional<AXAttributeValue> AtspiAccessibility::parameterizedAttribute(const AccessibilityElement& element,

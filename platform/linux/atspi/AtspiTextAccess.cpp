@@ -25,8 +25,39 @@ std::optional<std::string> textBetween(AtspiText* text, std::int64_t start, std:
 
 std::int64_t characterCountOf(std::string_view utf8) { return g_utf8_strlen(utf8.data(), static_cast<gssize>(utf8.size())); }
 
+std::u32string codePointsOf(std::string_view utf8) {
+  glong count = 0;
+  GMemory<gunichar> decoded(g_utf8_to_ucs4_fast(utf8.data(), static_cast<glong>(utf8.size()), &count));
+  if (!decoded) return {};
+  return std::u32string(reinterpret_cast<const char32_t*>(decoded.get()), static_cast<std::size_t>(count));
+}
+
+std::string utf8Of(std::u32string_view codePoints) {
+  std::string utf8;
+  for (const char32_t codePoint : codePoints) {
+    gchar bytes[6];
+    utf8.append(bytes, static_cast<std::size_t>(g_unichar_to_utf8(static_cast<gunichar>(codePoint), bytes)));
+  }
+  return utf8;
+}
+
 GObjectPointer<AtspiText> textInterfaceOf(AtspiAccessible* accessible) {
   return GObjectPointer<AtspiText>(atspi_accessible_get_text_iface(accessible));
+}
+
+// The two interfaces an edit needs, when the element's text may be edited.
+struct EditableText {
+  GObjectPointer<AtspiEditableText> editable;
+  GObjectPointer<AtspiText> text;
+};
+
+Expected<EditableText, AXError> editableTextOf(AtspiAccessible* accessible) {
+  EditableText interfaces{GObjectPointer<AtspiEditableText>(atspi_accessible_get_editable_text_iface(accessible)),
+                          textInterfaceOf(accessible)};
+  if (!interfaces.editable || !interfaces.text || !hasState(accessible, ATSPI_STATE_EDITABLE)) {
+    return AXError{AXErrorKind::notSettable, "the element's text is not editable"};
+  }
+  return interfaces;
 }
 
 }  // namespace
@@ -235,46 +266,93 @@ std::optional<AXAttributedText> AtspiTextAccess::attributedStringForRange(AtspiA
   return attributed;
 }
 
-Expected<void, AXError> AtspiTextAccess::replaceSelection(AtspiAccessible* accessible, const std::string& key, std::string_view written) {
-  GObjectPointer<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(accessible));
-  const auto text = textInterfaceOf(accessible);
-  if (!editable || !text || !hasState(accessible, ATSPI_STATE_EDITABLE)) {
-    return AXError{AXErrorKind::notSettable, "the element's text is not editable"};
-  }
+Expected<void, AXError> AtspiTextAccess::replaceSelection(AtspiAccessible* accessible, const std::string& key,
+                                                          std::string_view written) {
+  auto interfaces = editableTextOf(accessible);
+  if (interfaces.failed()) return std::move(interfaces).error();
+  const auto& [editable, text] = interfaces.value();
   const auto selection = selectionOf(text.get());
   if (!selection) return AXError{AXErrorKind::cannotComplete, "the element shows no caret"};
+  if (auto replaced = replaceCharacters(editable.get(), key, {selection->start, selection->end}, written);
+      replaced.failed()) {
+    return replaced;
+  }
+  const std::int64_t length = characterCountOf(written);
 
+  // Editors move the caret along with text inserted at it, but not every one; typing always leaves it after.
+  CallError caretError;
+  atspi_text_set_caret_offset(text.get(), static_cast<gint>(selection->start + length), caretError.out());
+  return {};
+}
+
+Expected<void, AXError> AtspiTextAccess::replaceValue(AtspiAccessible* accessible, const std::string& key,
+                                                      std::string_view written) {
+  auto interfaces = editableTextOf(accessible);
+  if (interfaces.failed()) return std::move(interfaces).error();
+  const auto& [editable, text] = interfaces.value();
+  const auto current = textBetween(text.get(), 0, -1);
+  if (!current) return AXError{AXErrorKind::cannotComplete, "the element's text cannot be read"};
+  const std::u32string before = codePointsOf(*current);
+  const std::u32string after = codePointsOf(written);
+
+  // Only the part that differs is edited: the rest of the document, its caret and its undo history stay as they were.
+  const auto shorter = static_cast<std::int64_t>(std::min(before.size(), after.size()));
+  std::int64_t prefix = 0;
+  while (prefix < shorter && before[prefix] == after[prefix]) ++prefix;
+  std::int64_t suffix = 0;
+  while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) ++suffix;
+  const auto beforeLength = static_cast<std::int64_t>(before.size());
+  const auto afterLength = static_cast<std::int64_t>(after.size());
+  if (prefix + suffix == beforeLength && beforeLength == afterLength) return {};
+  const std::string middle = utf8Of(after.substr(prefix, afterLength - suffix - prefix));
+  const auto caret = selectionOf(text.get());
+  const CharacterRange replaced{prefix, beforeLength - suffix};
+  if (auto edited = replaceCharacters(editable.get(), key, replaced, middle); edited.failed()) return edited;
+
+  // Toolkits differ in where an edit leaves the caret (GTK's entries move it to the edit); it goes where a caret
+  // that stays with the text it sits in would be: before the edit it stays, after it it follows the text.
+  if (caret && caret->start == caret->end) {
+    const std::int64_t insertedEnd = prefix + (afterLength - suffix - prefix);
+    std::int64_t placed = caret->start;
+    if (caret->start >= replaced.end) {
+      placed = caret->start + (afterLength - beforeLength);
+    } else if (caret->start > replaced.start) {
+      placed = insertedEnd;
+    }
+    CallError caretError;
+    atspi_text_set_caret_offset(text.get(), static_cast<gint>(placed), caretError.out());
+  }
+  return {};
+}
+
+Expected<void, AXError> AtspiTextAccess::replaceCharacters(AtspiEditableText* editable, const std::string& key,
+                                                           CharacterRange range, std::string_view written) {
   // The application reports each edit as an event, which libatspi may deliver before the call returns:
   // the edit is announced as expected first, and the map follows it once the call succeeded.
-  if (selection->end > selection->start) {
-    const Edit deletion{false, selection->start, selection->end - selection->start};
+  if (range.end > range.start) {
+    const Edit deletion{false, range.start, range.end - range.start};
     expectOwnEdit(key, deletion);
     CallError error;
-    const gboolean deleted = atspi_editable_text_delete_text(editable.get(), static_cast<gint>(selection->start),
-                                                             static_cast<gint>(selection->end), error.out());
+    const gboolean deleted = atspi_editable_text_delete_text(editable, static_cast<gint>(range.start),
+                                                             static_cast<gint>(range.end), error.out());
     if (!deleted || error.failed()) {
       forget(key);
       return AXError{AXErrorKind::cannotComplete, error.message()};
     }
     applyOwnEdit(key, deletion, {});
   }
+  if (written.empty()) return {};
   const std::string payload(written);
-  const Edit insertion{true, selection->start, characterCountOf(payload)};
+  const Edit insertion{true, range.start, characterCountOf(payload)};
   expectOwnEdit(key, insertion);
   CallError error;
-  const gboolean inserted = atspi_editable_text_insert_text(editable.get(), static_cast<gint>(selection->start),
-                                                            payload.c_str(), static_cast<gint>(payload.size()),
-                                                            error.out());
+  const gboolean inserted = atspi_editable_text_insert_text(editable, static_cast<gint>(range.start), payload.c_str(),
+                                                            static_cast<gint>(payload.size()), error.out());
   if (!inserted || error.failed()) {
     forget(key);
     return AXError{AXErrorKind::cannotComplete, error.message()};
   }
   applyOwnEdit(key, insertion, payload);
-  const std::int64_t length = insertion.length;
-
-  // Editors move the caret along with text inserted at it, but not every one; typing always leaves it after.
-  CallError caretError;
-  atspi_text_set_caret_offset(text.get(), static_cast<gint>(selection->start + length), caretError.out());
   return {};
 }
 

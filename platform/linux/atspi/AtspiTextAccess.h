@@ -50,6 +50,8 @@ class AtspiTextAccess {
                                                            const AXTextRange& range);
   // Replaces the selection, or inserts at the caret, and puts the caret right after `text`.
   Expected<void, AXError> replaceSelection(AtspiAccessible* accessible, const std::string& key, std::string_view text);
+  // Makes the whole text `text` by replacing only the run of characters that differs.
+  Expected<void, AXError> replaceValue(AtspiAccessible* accessible, const std::string& key, std::string_view text);
 
   // The first read of a long text that is not mapped yet (the focus tracker's look at a document that
   // just took focus) starts mapping it ahead of need, a step at a time, so that the first insertion does
@@ -94,6 +96,9 @@ class AtspiTextAccess {
   std::optional<CharacterRange> characterRangeOf(AtspiText* text, const std::string& key, const AXTextRange& range,
                                                  bool clampToText, const Utf16OffsetMap** used = nullptr);
   static std::optional<Selection> selectionOf(AtspiText* text);
+  // Deletes `range` and inserts `text` in its place, each edit announced and applied to the map.
+  Expected<void, AXError> replaceCharacters(AtspiEditableText* editable, const std::string& key, CharacterRange range,
+                                            std::string_view text);
   MappedText* find(const std::string& key);
   void forget(const std::string& key);
   // An own edit is announced before the call that makes it, and applied to the map after it succeeded.
