@@ -16,6 +16,8 @@ class FloatingPanel {
   virtual void orderOut() = 0;
   // Moves the window's bottom-left corner to `origin`.
   virtual void setOrigin(ScreenPoint origin) = 0;
+  // The window's bottom-left corner now.
+  [[nodiscard]] virtual ScreenPoint origin() const = 0;
   [[nodiscard]] virtual bool isVisible() const = 0;
 };
 

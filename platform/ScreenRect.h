@@ -34,6 +34,13 @@ struct ScreenRect {
            std::min(maxY(), other.maxY()) > std::max(minY(), other.minY());
   }
 
+  // The smallest rectangle holding both.
+  [[nodiscard]] ScreenRect united(const ScreenRect& other) const {
+    const double left = std::min(minX(), other.minX());
+    const double bottom = std::min(minY(), other.minY());
+    return ScreenRect{left, bottom, std::max(maxX(), other.maxX()) - left, std::max(maxY(), other.maxY()) - bottom};
+  }
+
   friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
 };
 

@@ -14,11 +14,13 @@ class FakeFloatingPanel final : public FloatingPanel {
     visible = false;
     ++orderOutCount;
   }
-  void setOrigin(ScreenPoint point) override { origin = point; }
+  void setOrigin(ScreenPoint point) override { placedAt = point; }
+  [[nodiscard]] ScreenPoint origin() const override { return placedAt.value_or(ScreenPoint{}); }
   [[nodiscard]] bool isVisible() const override { return visible; }
 
   bool visible = false;
-  std::optional<ScreenPoint> origin;
+  // Where setOrigin() last put the panel; nothing before the first call.
+  std::optional<ScreenPoint> placedAt;
   int orderOutCount = 0;
 };
 

@@ -2,18 +2,21 @@
 
 namespace quillet::platform::qt {
 
-QtFloatingPanel::QtFloatingPanel(QWidget* content, QtFloatingWindow::Options options)
-    : window_(content, [&options] {
-        options.focus = QtFloatingWindow::Focus::never;
-        return options;
-      }()) {}
+QtFloatingPanel::QtFloatingPanel(QWidget* content, QtFloatingWindow::Options options, Entrance entrance)
+    : window_(content,
+              [&options] {
+                options.focus = QtFloatingWindow::Focus::never;
+                return options;
+              }()),
+      entrance_(entrance) {}
 
-// Shown clear: the appearance fades it in a moment later.
-void QtFloatingPanel::orderFront() { window_.showInFront(true); }
+void QtFloatingPanel::orderFront() { window_.showInFront(entrance_ == Entrance::fadesIn); }
 
 void QtFloatingPanel::orderOut() { window_.hideNow(); }
 
 void QtFloatingPanel::setOrigin(ScreenPoint origin) { window_.setBottomLeft(origin); }
+
+ScreenPoint QtFloatingPanel::origin() const { return window_.bottomLeft(); }
 
 bool QtFloatingPanel::isVisible() const { return window_.isVisible(); }
 

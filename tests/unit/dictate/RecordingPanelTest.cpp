@@ -39,8 +39,9 @@ class RecordingPanelTest : public ::testing::Test {
 
   // The card's bottom-left corner, from the panel's origin.
   [[nodiscard]] std::optional<ScreenPoint> card() const {
-    if (!panel.origin) return std::nullopt;
-    return ScreenPoint{panel.origin->x + RecordingPanel::kCardMargin, panel.origin->y + RecordingPanel::kCardMargin};
+    if (!panel.placedAt) return std::nullopt;
+    return ScreenPoint{panel.placedAt->x + RecordingPanel::kCardMargin,
+                       panel.placedAt->y + RecordingPanel::kCardMargin};
   }
 
   platform::fake::VirtualMainLoop loop;
@@ -80,9 +81,9 @@ TEST_F(RecordingPanelTest, TheCardStaysNearTheFieldInsideItsScreen) {
   }
 
   screens.attached.clear();
-  panel.origin.reset();
+  panel.placedAt.reset();
   capsule.position();
-  EXPECT_EQ(panel.origin, std::nullopt) << "without a screen the panel is not moved";
+  EXPECT_EQ(panel.placedAt, std::nullopt) << "without a screen the panel is not moved";
 }
 
 TEST_F(RecordingPanelTest, ThePanelShowsWhileRecordingOrWorkingAndGoesAFadeAfter) {
