@@ -249,12 +249,17 @@ bool AccessibilityMonitor::isEditable(const platform::AccessibilityElement& elem
   return finder_.isEditable(element);
 }
 
-bool AccessibilityMonitor::prefersSimpleExternalDecoration(const platform::AccessibilityElement& element) const {
-  return dictate::prefersSimpleExternalDecoration(reading_, identity_, element);
+bool AccessibilityMonitor::prefersSimpleExternalDecoration(const platform::AccessibilityElement& element,
+                                                            EmptyPlaceholder emptyPlaceholder) const {
+  return dictate::prefersSimpleExternalDecoration(reading_, identity_, element, emptyPlaceholder);
 }
 
 bool AccessibilityMonitor::isBrowserElement(const platform::AccessibilityElement& element) const {
-  return isBrowserBundleId(bundleIdOfElement(reading_, identity_, element));
+  return isBrowserBundleId(bundleIdOf(element));
+}
+
+std::string AccessibilityMonitor::bundleIdOf(const platform::AccessibilityElement& element) const {
+  return bundleIdOfElement(reading_, identity_, element);
 }
 
 PillFacts AccessibilityMonitor::pillFactsOf(const platform::AccessibilityElement& element) const {

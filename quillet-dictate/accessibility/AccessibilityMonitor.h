@@ -14,6 +14,7 @@
 #include "platform/Screens.h"
 #include "platform/Timer.h"
 #include "platform/Workspace.h"
+#include "quillet-dictate/accessibility/ApplicationOfElement.h"
 #include "quillet-dictate/accessibility/AutoPillRule.h"
 #include "quillet-dictate/accessibility/EditableFieldFinder.h"
 #include "quillet-dictate/accessibility/ElementReading.h"
@@ -84,8 +85,12 @@ class AccessibilityMonitor : public std::enable_shared_from_this<AccessibilityMo
 
   [[nodiscard]] std::string textOf(const platform::AccessibilityElement& element) const;
   [[nodiscard]] bool isEditable(const platform::AccessibilityElement& element) const;
-  [[nodiscard]] bool prefersSimpleExternalDecoration(const platform::AccessibilityElement& element) const;
+  [[nodiscard]] bool prefersSimpleExternalDecoration(
+      const platform::AccessibilityElement& element,
+      EmptyPlaceholder emptyPlaceholder = EmptyPlaceholder::countsAsPrompt) const;
   [[nodiscard]] bool isBrowserElement(const platform::AccessibilityElement& element) const;
+  // The bundle identifier of the application owning `element`; empty when it cannot be told.
+  [[nodiscard]] std::string bundleIdOf(const platform::AccessibilityElement& element) const;
 
   // Whether the capsule may appear by itself for `element` at `frame`; logs the decision.
   bool shouldShowPill(const platform::AccessibilityElement& element, const platform::ScreenRect& frame);

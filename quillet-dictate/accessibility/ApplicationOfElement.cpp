@@ -31,14 +31,16 @@ bool isSimpleDecorationApp(const std::string& bundleId) {
 }
 
 bool prefersSimpleExternalDecoration(const ElementReading& reading, platform::AppIdentity& identity,
-                                     const platform::AccessibilityElement& element) {
+                                     const platform::AccessibilityElement& element, EmptyPlaceholder emptyPlaceholder) {
   const std::string role = reading.roleOf(element);
   if (isSimpleDecorationApp(bundleIdOfElement(reading, identity, element)) &&
       (role == "AXTextArea" || role == "AXTextField")) {
     return true;
   }
-  return looksLikePlaceholderChrome(reading.leadingTextOf(element, promptReadUnits).text) ||
-         looksLikePlaceholderChrome(reading.placeholderOf(element));
+  if (looksLikePlaceholderChrome(reading.leadingTextOf(element, promptReadUnits).text)) return true;
+  const std::string placeholder = reading.placeholderOf(element);
+  if (placeholder.empty() && emptyPlaceholder == EmptyPlaceholder::saysNothing) return false;
+  return looksLikePlaceholderChrome(placeholder);
 }
 
 }  // namespace quillet::dictate

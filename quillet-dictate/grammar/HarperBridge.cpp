@@ -1,5 +1,6 @@
 #include "quillet-dictate/grammar/HarperBridge.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "quillet-dictate/grammar/GrammarChecker.h"
@@ -11,7 +12,15 @@ HarperBridge::HarperBridge(std::shared_ptr<GrammarChecker> checker) : checker_(s
 std::vector<HarperBridge::Issue> HarperBridge::check(std::string_view text) const { return checkBoth(text).issues; }
 
 std::vector<GrammarError> HarperBridge::checkAsGrammarErrors(std::string_view text) const {
-  return checkBoth(text).errors;
+  std::vector<GrammarError> errors;
+  for (auto& error : checkBoth(text).errors) {
+    // The capsule underlines and fixes every occurrence of an original, so one error already stands for them all.
+    const bool known = std::any_of(errors.begin(), errors.end(), [&error](const GrammarError& kept) {
+      return kept.original == error.original && kept.corrected == error.corrected;
+    });
+    if (!known) errors.push_back(std::move(error));
+  }
+  return errors;
 }
 
 HarperBridge::Checked HarperBridge::checkBoth(std::string_view text) const {

@@ -37,7 +37,7 @@ class HarperBridge {
 
   // The same issues as the capsule shows them: each `original` occurs in `text` exactly as written, and
   // nowhere the fix would not belong (an issue for which no such original exists is left out); each has a
-  // new id.
+  // new id. The same fix in several places is one error, since a fix changes every occurrence.
   [[nodiscard]] std::vector<GrammarError> checkAsGrammarErrors(std::string_view text) const;
 
   // Both forms from one check, for the writing tab that keeps both.

@@ -71,16 +71,19 @@ TEST(ApplicationOfElementTest, ChatApplicationsAndPromptOnlyFieldsPreferTheSimpl
     const char* value;
     const char* placeholder;
     bool simple;
+    // The same question asked by the underlines, for which a missing placeholder says nothing.
+    bool simpleForUnderlines;
   } cases[] = {
-      {"Slack's message field", "com.tinyspeck.slackmacgap", "AXTextArea", "draft", "", true},
-      {"Discord's text field", "com.hnc.Discord", "AXTextField", "draft", "", true},
-      {"a chat app's combo box with text", "com.hnc.Discord", "AXComboBox", "draft", "Server", false},
-      {"an editor with text", "org.gnome.TextEditor", "AXTextArea", "draft", "notes", false},
-      {"an empty editor field", "org.gnome.TextEditor", "AXTextField", "", "Name", true},
-      {"a prompt as placeholder", "org.mozilla.firefox", "AXTextArea", "draft", "Ask anything", true},
-      {"an application without identity", "", "AXTextField", "draft", "Name", false},
+      {"Slack's message field", "com.tinyspeck.slackmacgap", "AXTextArea", "draft", "", true, true},
+      {"Discord's text field", "com.hnc.Discord", "AXTextField", "draft", "", true, true},
+      {"a chat app's combo box with text", "com.hnc.Discord", "AXComboBox", "draft", "Server", false, false},
+      {"an editor with text", "org.gnome.TextEditor", "AXTextArea", "draft", "notes", false, false},
+      {"an empty editor field", "org.gnome.TextEditor", "AXTextField", "", "Name", true, true},
+      {"an empty field without placeholder", "org.gnome.TextEditor", "AXTextArea", "", "", true, true},
+      {"a prompt as placeholder", "org.mozilla.firefox", "AXTextArea", "draft", "Ask anything", true, true},
+      {"an application without identity", "", "AXTextField", "draft", "Name", false, false},
       // A field without a placeholder reads as one whose placeholder is empty, which counts as a prompt.
-      {"a field without placeholder", "org.gnome.TextEditor", "AXTextArea", "draft", "", true},
+      {"a field without placeholder", "org.gnome.TextEditor", "AXTextArea", "draft", "", true, false},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.situation);
@@ -94,6 +97,8 @@ TEST(ApplicationOfElementTest, ChatApplicationsAndPromptOnlyFieldsPreferTheSimpl
     ElementReading reading(accessibility);
     EXPECT_EQ(bundleIdOfElement(reading, identity, field), testCase.bundleId);
     EXPECT_EQ(prefersSimpleExternalDecoration(reading, identity, field), testCase.simple);
+    EXPECT_EQ(prefersSimpleExternalDecoration(reading, identity, field, EmptyPlaceholder::saysNothing),
+              testCase.simpleForUnderlines);
   }
 }
 

@@ -200,6 +200,9 @@ TEST(HarperBridgeTest, AnswersBothFormsThroughItsCheckerAndNothingWithout) {
   HarperBridge bridge(shared);
   EXPECT_EQ(fixesOf(bridge.checkAsGrammarErrors("A tset.")), (std::vector<Fix>{{"tset", "test"}}));
   EXPECT_EQ(bridge.check("A tset.").size(), 1U);
+  // One error for one fix in two places; the issues and the writing tab's pairs keep both places.
+  EXPECT_EQ(fixesOf(bridge.checkAsGrammarErrors("A tset, a tset.")), (std::vector<Fix>{{"tset", "test"}}));
+  EXPECT_EQ(bridge.checkBoth("A tset, a tset.").errors.size(), 2U);
   EXPECT_EQ(bridge.addToDictionary("tset"), succeeded());
   EXPECT_TRUE(bridge.checkAsGrammarErrors("A tset.").empty());
 
