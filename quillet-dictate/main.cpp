@@ -13,6 +13,7 @@
 #include "common/runtime/WorkerPool.h"
 #include "platform/linux/curl/CurlHttpClient.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
+#include "platform/linux/nuspell/NuspellSpellChecker.h"
 #include "platform/linux/identity/ProcessAppIdentity.h"
 #include "platform/linux/pulse/PulseAudioInput.h"
 #include "platform/linux/qt/QtHUDWindow.h"
@@ -30,6 +31,8 @@
 #include "quillet-dictate/accessibility/TextInsertion.h"
 #include "quillet-dictate/audio/AudioStreamer.h"
 #include "quillet-dictate/backend/AIService.h"
+#include "quillet-dictate/grammar/GrammarChecker.h"
+#include "quillet-dictate/grammar/HarperBridge.h"
 #include "quillet-dictate/history/VoiceHistoryStore.h"
 #include "quillet-dictate/hud/AccountAuthCard.h"
 #include "quillet-dictate/hud/VoiceHUD.h"
@@ -63,7 +66,9 @@
 #include "quillet-dictate/transcription/MuseTranscriber.h"
 #include "quillet-dictate/transcription/SpeechAnalyzerTranscriber.h"
 #include "quillet-dictate/transcription/TranscriptionRouter.h"
+#include "quillet-dictate/overlay/FieldAccess.h"
 #include "quillet-dictate/views/DesignPreviews.h"
+#include "quillet-dictate/views/GrammarCapsuleWindow.h"
 #include "quillet-dictate/views/RecordingCapsuleWindow.h"
 
 using namespace quillet;
@@ -147,8 +152,19 @@ int showCard(const dictate::ShowCard& request, int argc, char* argv[]) {
   return mainLoop.run();
 }
 
+// The spelling dictionary of the user's language and the checker on it, kept together for as long as a check may
+// still use them.
+struct LoadedGrammarChecker {
+  LoadedGrammarChecker(std::unique_ptr<platform::nuspell::NuspellSpellChecker> loaded, platform::DefaultsStore& store)
+      : dictionary(std::move(loaded)), checker(*dictionary, store) {}
+
+  std::unique_ptr<platform::nuspell::NuspellSpellChecker> dictionary;
+  dictate::GrammarChecker checker;
+};
+
 // The running agent's parts on the real services: the focus tracker and insertion over AT-SPI and X11, the
-// microphone, the dictation session with its HUD, prompt and capsule windows, and the shortcut.
+// microphone, the dictation session with its HUD, prompt and capsule windows, the field capsule with its checker,
+// and the shortcut.
 struct DictationAgent {
   DictationAgent(platform::qt::QtMainLoop& mainLoop, const platform::Clock& clock, platform::DefaultsStore& store,
                  dictate::SettingsManager& settings, const dictate::VxLog& log, TranscriptionServices& services)
@@ -187,13 +203,47 @@ struct DictationAgent {
             .log = log,
         })),
         capsule(hud->vm().levels, mainLoop, clock, screens, mouse),
+        fieldAccess(dictate::fieldAccessOf(*monitor, accessibility)),
+        grammarWorkers(mainLoop, 1),
+        fieldCapsule(
+            {
+                .field = fieldAccess,
+                .screens = screens,
+                .mouse = mouse,
+                .clickMonitors =
+                    [&mainLoop] { return std::make_unique<platform::x11::X11GlobalClickMonitor>(mainLoop); },
+                .settings = settings,
+                .workers = grammarWorkers,
+                .mainLoop = mainLoop,
+                .log = log,
+            },
+            clock, hud->vm().levels),
         keyboard(mainLoop),
-        shortcut(keyboard, mainLoop, clock, log, {[this] { hud->toggle(); }, [this] { hud->stop(); }}),
+        shortcut(keyboard, mainLoop, clock, log, {[this] { dictationTrigger(); }, [this] { hud->stop(); }}),
         accountCard(dictate::AccountAuthCard::create(services.auth)) {
     // The HUD's view reads the session's model, so it comes once the session exists.
     auto* view = new dictate::HUDView(hud->vm(), history, settings, accountCard);
     view->signOut = [&services] { services.auth.signOut(); };
     hudWindow.window().setContent(view);
+    loadGrammarChecker(store, log);
+  }
+
+  // Reads the dictionary of the user's language off the main thread; until it is there, checks find nothing.
+  void loadGrammarChecker(platform::DefaultsStore& store, const dictate::VxLog& log) {
+    const auto language = platform::nuspell::NuspellSpellChecker::languageFromEnvironment(platform::processEnvironment)
+                              .value_or(platform::nuspell::NuspellSpellChecker::kFallbackLanguage);
+    grammarWorkers.run([language] { return platform::nuspell::NuspellSpellChecker::open(language); },
+                       [this, &store, &log](auto opened) {
+                         if (opened.failed()) {
+                           log.log("⚠️ grammar checks find nothing: " + opened.error().description());
+                           return;
+                         }
+                         const std::string loadedLanguage = opened.value()->language();
+                         auto loaded = std::make_shared<LoadedGrammarChecker>(std::move(opened).value(), store);
+                         fieldCapsule.indicator().useChecker(std::make_shared<dictate::HarperBridge>(
+                             std::shared_ptr<dictate::GrammarChecker>(loaded, &loaded->checker)));
+                         log.log("📚 grammar dictionary loaded: " + loadedLanguage);
+                       });
   }
 
   platform::atspi::AtspiAccessibility accessibility;
@@ -220,6 +270,12 @@ struct DictationAgent {
   platform::qt::QtKeyMonitor keyMonitor;
   std::shared_ptr<dictate::VoiceHUD> hud;
   dictate::RecordingCapsuleWindow capsule;
+  dictate::FieldAccess fieldAccess;
+  // One thread of its own, so that a check never waits behind a transcription's decoding.
+  WorkerPool grammarWorkers;
+  dictate::GrammarCapsuleWindow fieldCapsule;
+  // The shortcut's dictation; the delegate takes it over once it exists.
+  std::function<void()> dictationTrigger = [this] { hud->toggle(); };
   platform::x11::X11KeyboardTap keyboard;
   dictate::ShortcutRecognizer shortcut;
   std::shared_ptr<dictate::AccountAuthCard> accountCard;
@@ -318,6 +374,7 @@ int main(int argc, char* argv[]) {
   DictationAgent agent(mainLoop, clock, store, settings, log, services);
   auto delegate = dictate::AppDelegate::create({
       .hud = *agent.hud,
+      .indicator = agent.fieldCapsule.indicator(),
       .recordingPanel = agent.capsule.panel(),
       .shortcut = agent.shortcut,
       .prefs = prefs,
@@ -331,6 +388,9 @@ int main(int argc, char* argv[]) {
       .hostOutput = std::cout,
   });
   // A later start in the same session comes here instead of running beside this agent.
+  agent.dictationTrigger = [weakDelegate = std::weak_ptr(delegate)] {
+    if (const auto target = weakDelegate.lock()) target->triggerDictation();
+  };
   singleInstance.onActivate = [weakDelegate = std::weak_ptr(delegate)] {
     log.log("↩️ re-open: started again in this session");
     if (const auto target = weakDelegate.lock()) target->openSettings();

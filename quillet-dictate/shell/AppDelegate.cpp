@@ -16,6 +16,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   auto& d = dependencies_;
   d.log.log(std::string("🚀 Vessio launch. AXIsProcessTrusted=") + (d.accessibility.isTrusted() ? "true" : "false"));
 
+  d.indicator.onVoiceRequested = weakly(shared_from_this(), [](AppDelegate& self) { self.dependencies_.hud.toggle(); });
+
   // The capsule's finish button stops and inserts exactly as the shortcut does; its cancel inserts nothing.
   d.recordingPanel.onFinish = weakly(shared_from_this(), [](AppDelegate& self) { self.dependencies_.hud.toggle(); });
   d.recordingPanel.onCancel = weakly(shared_from_this(), [](AppDelegate& self) {
@@ -28,8 +30,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     return self ? self->anchor() : std::nullopt;
   };
   d.recordingPanel.anchorProvider = anchorRule;
-  stateMirror_ = std::make_unique<RecordingStateMirror>(d.hud.vm().isRecording, d.hud.vm().isWorking, d.recordingPanel,
-                                                        d.hostOutput, d.mainLoop);
+  stateMirror_ = std::make_unique<RecordingStateMirror>(d.hud.vm().isRecording, d.hud.vm().isWorking,
+                                                        d.indicator.vm().isRecording, d.recordingPanel, d.hostOutput,
+                                                        d.mainLoop);
   d.hud.anchorFrameProvider = anchorRule;
 
   d.shortcut.registerHotkey();
@@ -56,6 +59,26 @@ void AppDelegate::applicationDidFinishLaunching() {
         self.dependencies_.mainLoop.post(
             weakly(self.shared_from_this(), [](AppDelegate& target) { target.openSettings(); }));
       }));
+  capsuleVisibilityChanges_ = d.notifications.addObserver(
+      notification::kCapsuleVisibilityChanged, weakly(shared_from_this(), [](AppDelegate& self, const std::any&) {
+        self.dependencies_.mainLoop.post(weakly(self.shared_from_this(), [](AppDelegate& target) {
+          target.applyCapsuleVisibilityPreference();
+        }));
+      }));
+}
+
+std::optional<platform::ScreenRect> AppDelegate::anchor() const {
+  auto& indicator = dependencies_.indicator;
+  if (indicator.panel().isVisible()) return indicator.panelFrame();
+  if (indicator.lastFieldFrame() != platform::ScreenRect{}) return indicator.lastFieldFrame();
+  return std::nullopt;
+}
+
+void AppDelegate::triggerDictation() {
+  auto& d = dependencies_;
+  const auto& element = d.monitor.currentElement();
+  if (!element.isNone()) d.indicator.syncFocusedElement(element, d.monitor.geometry().preferredPillFrame(element));
+  d.hud.toggle();
 }
 
 void AppDelegate::applyPreferences(const DictatePrefs& preferences) {
@@ -75,13 +98,55 @@ void AppDelegate::openSettings() {
 void AppDelegate::startMonitor() {
   auto& d = dependencies_;
   d.log.log("🟢 Monitor starting");
-  // The field the dictation's capsule and HUD stay near; it stays known after the field loses the focus.
-  d.monitor.onFieldFocused = weakly(shared_from_this(), [](AppDelegate& self, const platform::AccessibilityElement&,
+  d.monitor.onFieldFocused = weakly(shared_from_this(), [](AppDelegate& self,
+                                                           const platform::AccessibilityElement& element,
                                                            const platform::ScreenRect& frame) {
+    self.dependencies_.mainLoop.post(weakly(self.shared_from_this(), [element, frame](AppDelegate& target) {
+      target.fieldFocused(element, frame);
+    }));
+  });
+  d.monitor.onTextChanged = weakly(shared_from_this(), [](AppDelegate& self, const std::string& text) {
+    self.dependencies_.mainLoop.post(weakly(self.shared_from_this(), [text](AppDelegate& target) {
+      auto& indicator = target.dependencies_.indicator;
+      if (target.dependencies_.settings.showCapsuleAutomatically.get() && indicator.panel().isVisible()) {
+        indicator.scheduleGrammarCheck(text);
+      }
+    }));
+  });
+  d.monitor.onFieldLost = weakly(shared_from_this(), [](AppDelegate& self) {
     self.dependencies_.mainLoop.post(
-        weakly(self.shared_from_this(), [frame](AppDelegate& target) { target.lastFieldFrame_ = frame; }));
+        weakly(self.shared_from_this(), [](AppDelegate& target) { target.dependencies_.indicator.detach(); }));
   });
   d.monitor.start();
+}
+
+void AppDelegate::fieldFocused(const platform::AccessibilityElement& element, const platform::ScreenRect& frame) {
+  // Known to the capsule even when it stays hidden: the recording capsule anchors to it.
+  dependencies_.indicator.syncFocusedElement(element, frame);
+  showOrHideCapsule(element, frame);
+}
+
+void AppDelegate::showOrHideCapsule(const platform::AccessibilityElement& element, const platform::ScreenRect& frame) {
+  auto& d = dependencies_;
+  if (d.settings.showCapsuleAutomatically.get() && d.monitor.shouldShowPill(element, frame)) {
+    d.indicator.syncFocusedElement(element, frame);
+    d.indicator.panel().orderFront();
+    d.indicator.positionBadge(frame);
+  } else {
+    d.indicator.hideCapsule();
+  }
+}
+
+void AppDelegate::applyCapsuleVisibilityPreference() {
+  auto& d = dependencies_;
+  const auto& element = d.monitor.currentElement();
+  if (element.isNone()) {
+    d.indicator.hideCapsule();
+    return;
+  }
+  const auto frame = d.monitor.geometry().preferredPillFrame(element);
+  d.indicator.syncFocusedElement(element, frame);
+  showOrHideCapsule(element, frame);
 }
 
 }  // namespace quillet::dictate

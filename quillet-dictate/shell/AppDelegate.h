@@ -13,6 +13,7 @@
 #include "quillet-dictate/accessibility/AccessibilityMonitor.h"
 #include "quillet-dictate/capsule/RecordingPanel.h"
 #include "quillet-dictate/hud/VoiceHUD.h"
+#include "quillet-dictate/overlay/IndicatorPanel.h"
 #include "quillet-dictate/shell/AccessibilityTrustWait.h"
 #include "quillet-dictate/shell/DictatePrefsBridge.h"
 #include "quillet-dictate/shell/RecordingStateMirror.h"
@@ -22,8 +23,9 @@
 
 namespace quillet::dictate {
 
-// The agent's launch: it ties the dictation session to the recording capsule, the host's {"qlm_mic":…} lines, the
-// shortcut, the host's preferences file, the wait for accessibility and the focus tracker, and answers re-opening.
+// The agent's launch: it ties the dictation session to the field capsule, the recording capsule, the host's
+// {"qlm_mic":…} lines, the shortcut, the host's preferences file, the wait for accessibility and the focus tracker, and
+// answers re-opening.
 // Every callback it installs holds it weakly. Main thread only.
 class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
  public:
@@ -32,6 +34,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // Everything must outlive the delegate.
   struct Dependencies {
     VoiceHUD& hud;
+    IndicatorPanel& indicator;
     RecordingPanel& recordingPanel;
     ShortcutRecognizer& shortcut;
     DictatePrefsBridge& prefs;
@@ -54,19 +57,26 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void applicationDidFinishLaunching();
   // Opens the HUD on the writing tab a moment later: a re-open of the agent, or the in-process request.
   void openSettings();
-  // Where the capsule and the HUD place themselves: the last field the focus tracker reported, or nowhere.
-  [[nodiscard]] std::optional<platform::ScreenRect> anchor() const { return lastFieldFrame_; }
+  // The shortcut's dictation: the field capsule learns the field dictated into, then the session starts or stops.
+  void triggerDictation();
+  // Where the recording capsule and the HUD place themselves: the field capsule while it shows, else the last field
+  // it was given, else nowhere.
+  [[nodiscard]] std::optional<platform::ScreenRect> anchor() const;
 
  private:
   explicit AppDelegate(Dependencies dependencies);
   void applyPreferences(const DictatePrefs& preferences);
   void startMonitor();
+  void fieldFocused(const platform::AccessibilityElement& element, const platform::ScreenRect& frame);
+  // Shows the field capsule beside the field, or hides it, as the setting and the focus tracker say.
+  void showOrHideCapsule(const platform::AccessibilityElement& element, const platform::ScreenRect& frame);
+  void applyCapsuleVisibilityPreference();
 
   Dependencies dependencies_;
   std::unique_ptr<RecordingStateMirror> stateMirror_;
   std::unique_ptr<AccessibilityTrustWait> trustWait_;
-  std::optional<platform::ScreenRect> lastFieldFrame_;
   Subscription openSettingsRequests_;
+  Subscription capsuleVisibilityChanges_;
   platform::Timer openSettingsWork_;
 };
 

@@ -3,10 +3,11 @@
 namespace quillet::dictate {
 
 RecordingStateMirror::RecordingStateMirror(Published<bool>& isRecording, Published<bool>& isWorking,
-                                           RecordingPanel& capsule, std::ostream& hostOutput,
-                                           platform::MainLoop& mainLoop)
+                                           Published<bool>& fieldCapsuleRecording, RecordingPanel& capsule,
+                                           std::ostream& hostOutput, platform::MainLoop& mainLoop)
     : isRecording_(isRecording),
       isWorking_(isWorking),
+      fieldCapsuleRecording_(fieldCapsuleRecording),
       capsule_(capsule),
       hostOutput_(hostOutput),
       mainLoop_(mainLoop) {
@@ -29,6 +30,7 @@ void RecordingStateMirror::pairChanged() {
 }
 
 void RecordingStateMirror::deliver(std::pair<bool, bool> state) {
+  fieldCapsuleRecording_.set(state.first);
   capsule_.isRecording = state.first;
   capsule_.isWorking = state.second;
   capsule_.reconcile();

@@ -12,15 +12,17 @@
 
 namespace quillet::dictate {
 
-// Mirrors the session's (recording, working) pair into the recording capsule and into the host's
-// {"qlm_mic":…} lines on standard output: the pair at creation, then every pair that differs from the one before,
-// each delivered on the main loop in the order they arose. A change of working alone repeats the recording value, so a
-// dictation shows one true line and then several false ones. Main thread only.
+// Mirrors the session's (recording, working) pair into the field capsule's recording flag, the recording capsule and
+// the host's {"qlm_mic":…} lines on standard output: the pair at creation, then every pair that differs from the one
+// before, each delivered on the main loop in the order they arose. A change of working alone repeats the recording
+// value, so a dictation shows one true line and then several false ones. Main thread only.
 class RecordingStateMirror {
  public:
-  // `isRecording` and `isWorking` are the session model's; everything must outlive the mirror.
-  RecordingStateMirror(Published<bool>& isRecording, Published<bool>& isWorking, RecordingPanel& capsule,
-                       std::ostream& hostOutput, platform::MainLoop& mainLoop);
+  // `isRecording` and `isWorking` are the session model's, `fieldCapsuleRecording` the field capsule's; everything must
+  // outlive the mirror.
+  RecordingStateMirror(Published<bool>& isRecording, Published<bool>& isWorking,
+                       Published<bool>& fieldCapsuleRecording, RecordingPanel& capsule, std::ostream& hostOutput,
+                       platform::MainLoop& mainLoop);
 
   RecordingStateMirror(const RecordingStateMirror&) = delete;
   RecordingStateMirror& operator=(const RecordingStateMirror&) = delete;
@@ -35,6 +37,7 @@ class RecordingStateMirror {
 
   Published<bool>& isRecording_;
   Published<bool>& isWorking_;
+  Published<bool>& fieldCapsuleRecording_;
   RecordingPanel& capsule_;
   std::ostream& hostOutput_;
   platform::MainLoop& mainLoop_;

@@ -2,8 +2,11 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPushButton>
+
+#include "quillet-dictate/overlay/PillGesture.h"
 
 #include "quillet-dictate/views/DesignTokens.h"
 #include "quillet-dictate/views/StyleSheets.h"
@@ -37,7 +40,9 @@ GrammarPillView::GrammarPillView(const VoiceLevels& levels, platform::MainLoop& 
   button_->setFixedSize(kButtonSide, kButtonSide);
   button_->setIconSize(QSize(20, 20));
   button_->setFocusPolicy(Qt::NoFocus);
-  button_->setCursor(Qt::PointingHandCursor);
+  // The whole capsule takes the pointer, so that a press on the button can still become a drag.
+  button_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  setCursor(Qt::PointingHandCursor);
   caption_ = new QLabel(QStringLiteral("Dictate"), this);
   caption_->setFont(design::font(design::type::bodyMedium));
   caption_->setStyleSheet(design::labelStyle(design::colour::textSecondary));
@@ -49,7 +54,10 @@ GrammarPillView::GrammarPillView(const VoiceLevels& levels, platform::MainLoop& 
   layout->addWidget(button_);
   layout->addWidget(caption_, 1);
   layout->addWidget(wave_, 1);
-  QObject::connect(button_, &QPushButton::clicked, this, [this] { onPressed(); });
+  // Pressed through the accessibility interface: a click that did not move.
+  QObject::connect(button_, &QPushButton::clicked, this, [this] {
+    if (gesture_ != nullptr) gesture_->ended(0, 0);
+  });
   setRecording(false);
 }
 
@@ -66,5 +74,25 @@ void GrammarPillView::setRecording(bool recording) {
 }
 
 void GrammarPillView::paintEvent(QPaintEvent* event) { backdrop_.paint(*this, event->region()); }
+
+void GrammarPillView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  pressedAt_ = event->globalPosition();
+  event->accept();
+}
+
+void GrammarPillView::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressedAt_) return QWidget::mouseMoveEvent(event);
+  const QPointF translation = event->globalPosition() - *pressedAt_;
+  if (gesture_ != nullptr) gesture_->changed(translation.x(), translation.y());
+  event->accept();
+}
+
+void GrammarPillView::mouseReleaseEvent(QMouseEvent* event) {
+  if (!pressedAt_ || event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  const QPointF translation = event->globalPosition() - *std::exchange(pressedAt_, std::nullopt);
+  if (gesture_ != nullptr) gesture_->ended(translation.x(), translation.y());
+  event->accept();
+}
 
 }  // namespace quillet::dictate

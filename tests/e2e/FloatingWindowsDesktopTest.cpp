@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -96,14 +95,8 @@ std::vector<NamedElement> namedElementsOf(platform::Accessibility& accessibility
 
 // Where a window is on the screen, in Qt's top-left coordinates.
 QRect frameOf(const test::RealDesktop& desk, WindowId window) {
-  const auto geometry = desk.runTool("xdotool", {"getwindowgeometry", "--shell", std::to_string(window)}).output;
-  std::map<std::string, int> values;
-  std::istringstream lines(geometry);
-  for (std::string line; std::getline(lines, line);) {
-    const auto equals = line.find('=');
-    if (equals != std::string::npos) values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
-  }
-  return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+  const auto frame = desk.windowFrame(window);
+  return QRect(frame.x, frame.y, frame.width, frame.height);
 }
 
 // How bright the screen is at a point, 0 to 255, from a screenshot of the whole display as a user would see it.

@@ -109,6 +109,36 @@ class RealDesktop {
     return windows;
   }
 
+  // A window's place on the screen in top-left pixels.
+  struct WindowFrame {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+  };
+
+  [[nodiscard]] WindowFrame windowFrame(WindowId window) const {
+    const auto geometry = runTool("xdotool", {"getwindowgeometry", "--shell", std::to_string(window)}).output;
+    WindowFrame frame;
+    std::istringstream lines(geometry);
+    for (std::string line; std::getline(lines, line);) {
+      const auto equals = line.find('=');
+      if (equals == std::string::npos) continue;
+      const std::string name = line.substr(0, equals);
+      const int value = std::atoi(line.c_str() + equals + 1);
+      if (name == "X") frame.x = value;
+      if (name == "Y") frame.y = value;
+      if (name == "WIDTH") frame.width = value;
+      if (name == "HEIGHT") frame.height = value;
+    }
+    return frame;
+  }
+
+  // The mapped windows whose title is `title`, managed or not.
+  [[nodiscard]] std::vector<WindowId> shownWindowsTitled(const std::string& title) const {
+    return numbersIn(runTool("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"}).output);
+  }
+
   // The window the window manager calls active, when it also holds the keyboard focus; keys typed now go there.
   [[nodiscard]] std::optional<WindowId> activeWindow() const {
     const auto active = numbersIn(runTool("xdotool", {"getactivewindow"}).output);

@@ -1,4 +1,4 @@
-// The (recording, working) pair as the host and the capsule see it, on virtual time.
+// The (recording, working) pair as the host and both capsules see it, on virtual time.
 #include "quillet-dictate/shell/RecordingStateMirror.h"
 
 #include <gtest/gtest.h>
@@ -32,11 +32,12 @@ class RecordingStateMirrorTest : public ::testing::Test {
   RecordingPanel capsule{panel, screens, mouse, loop};
   Published<bool> isRecording{false};
   Published<bool> isWorking{false};
+  Published<bool> fieldCapsuleRecording{false};
   std::ostringstream host;
 };
 
 TEST_F(RecordingStateMirrorTest, ADictationGivesOneTrueLineThenAFalseLineForEachLaterChange) {
-  RecordingStateMirror mirror(isRecording, isWorking, capsule, host, loop);
+  RecordingStateMirror mirror(isRecording, isWorking, fieldCapsuleRecording, capsule, host, loop);
   EXPECT_EQ(takeLines(), "") << "lines are written from the main loop, not from inside the change";
   loop.runPending();
   EXPECT_EQ(takeLines(), "{\"qlm_mic\":false}\n");
@@ -49,6 +50,7 @@ TEST_F(RecordingStateMirrorTest, ADictationGivesOneTrueLineThenAFalseLineForEach
   EXPECT_EQ(takeLines(), "{\"qlm_mic\":true}\n");
   EXPECT_EQ(capsule.state.mode.get(), RecordingPanelMode::recording);
   EXPECT_TRUE(panel.visible);
+  EXPECT_TRUE(fieldCapsuleRecording.get()) << "the field capsule shows the recording too";
 
   // The stop: recording ends and the work begins in the same turn; both pairs reach the host in order.
   isRecording.set(false);
@@ -56,6 +58,7 @@ TEST_F(RecordingStateMirrorTest, ADictationGivesOneTrueLineThenAFalseLineForEach
   loop.runPending();
   EXPECT_EQ(takeLines(), "{\"qlm_mic\":false}\n{\"qlm_mic\":false}\n");
   EXPECT_EQ(capsule.state.mode.get(), RecordingPanelMode::working);
+  EXPECT_FALSE(fieldCapsuleRecording.get());
 
   isWorking.set(false);
   loop.runPending();
@@ -66,7 +69,8 @@ TEST_F(RecordingStateMirrorTest, ADictationGivesOneTrueLineThenAFalseLineForEach
 }
 
 TEST_F(RecordingStateMirrorTest, APairQueuedWhenTheMirrorEndsIsNotDelivered) {
-  auto mirror = std::make_unique<RecordingStateMirror>(isRecording, isWorking, capsule, host, loop);
+  auto mirror = std::make_unique<RecordingStateMirror>(isRecording, isWorking, fieldCapsuleRecording, capsule, host,
+                                                       loop);
   loop.runPending();
   takeLines();
   isRecording.set(true);
@@ -74,6 +78,7 @@ TEST_F(RecordingStateMirrorTest, APairQueuedWhenTheMirrorEndsIsNotDelivered) {
   loop.runPending();
   EXPECT_EQ(takeLines(), "");
   EXPECT_FALSE(capsule.isRecording);
+  EXPECT_FALSE(fieldCapsuleRecording.get());
 }
 
 }  // namespace
