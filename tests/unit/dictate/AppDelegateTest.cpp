@@ -107,9 +107,8 @@ class AppDelegateTest : public ::testing::Test, protected test::InsertionDesk {
   AIService ai{http, settings, auth, log, loop};
   platform::fake::FakeAudioInput input;
   platform::fake::FakeUrlOpener urlOpener;
-  std::shared_ptr<AudioStreamer> streamer = AudioStreamer::create(
-      input, [](double from, double to) { return std::make_unique<platform::fake::FakeResampler>(from, to); }, loop,
-      log, urlOpener);
+  std::shared_ptr<AudioStreamer> streamer =
+      AudioStreamer::create(input, platform::fake::FakeResampler::factory(), loop, log, urlOpener);
   VoiceHistoryStore history{store, loop, log};
   std::shared_ptr<VoiceHUD> hud = VoiceHUD::create({
       .settings = settings,

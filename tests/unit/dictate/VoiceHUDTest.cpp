@@ -138,9 +138,8 @@ class VoiceHUDTest : public ::testing::Test, protected test::InsertionDesk {
   AIService ai{http, settings, auth, log, loop};
   platform::fake::FakeAudioInput input;
   platform::fake::FakeUrlOpener urlOpener;
-  std::shared_ptr<AudioStreamer> streamer = AudioStreamer::create(
-      input, [](double from, double to) { return std::make_unique<platform::fake::FakeResampler>(from, to); }, loop,
-      log, urlOpener);
+  std::shared_ptr<AudioStreamer> streamer =
+      AudioStreamer::create(input, platform::fake::FakeResampler::factory(), loop, log, urlOpener);
   VoiceHistoryStore history{store, loop, log};
   platform::fake::FakeHUDWindows windows{loop};
   platform::fake::FakeHUDWindow& window = windows.window;
