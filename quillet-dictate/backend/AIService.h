@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "quillet-dictate/backend/AIFailure.h"
+#include "quillet-dictate/backend/ActionPlan.h"
 #include "quillet-dictate/backend/AuthService.h"
 #include "quillet-dictate/backend/VessioError.h"
 #include "quillet-dictate/shell/SettingsManager.h"
@@ -28,6 +30,11 @@ class AIService {
   using Completion = std::function<void(AIOutcome<Value>)>;
 
   static constexpr double kCleanupTimeoutSeconds = 12;
+  static constexpr double kComposeTimeoutSeconds = 25;
+  static constexpr double kPlanTimeoutSeconds = 15;
+  // How much of an intent or an answer the compose and plan log lines show, in characters.
+  static constexpr std::size_t kLoggedCharacters = 200;
+  static constexpr std::size_t kLoggedRawPlanCharacters = 300;
   static constexpr double kUsageTimeoutSeconds = 8;
   static constexpr double kPreferenceTimeoutSeconds = 4;
   // A preference answer younger than this is used without asking again.
@@ -45,6 +52,16 @@ class AIService {
   // instruction; `language` is accepted for the callers' sake and not sent.
   void cleanupVoiceText(const std::string& text, const std::string& mode, const std::optional<std::string>& customPrompt,
                         const std::optional<std::string>& language, Completion<std::string> completion);
+
+  // Drafts a reply to `transcript` (the user's intent) from the text around the focused field, steered by `angle`
+  // when one is given and not empty. A blank intent yields empty text without a request.
+  void composeWithContext(const std::string& transcript, const std::string& context, const std::string& appHint,
+                          const std::optional<std::string>& angle, Completion<std::string> completion);
+
+  // Asks the backend for its reading of the situation and up to four angles for a reply. A blank intent
+  // yields an empty plan without a request; a plan without angles is an answer, not a failure.
+  void planAction(const std::string& transcript, const std::string& context, const std::string& appHint,
+                  Completion<ActionPlan> completion);
 
   // Whether the user's backend preference turns the AI cleanup of dictations on. Never fails:
   // without a usable answer it is the last answer obtained, or true when there was none.
@@ -78,6 +95,11 @@ class AIService {
   void postJSON(const FunctionCall& call, Completion<std::string> completion);
   // postJSON, and after an expired session one refresh and one more attempt, never a third.
   void postJSONWithRefresh(FunctionCall call, Completion<std::string> completion);
+
+  // One request to the voice-cleanup function, answering its "cleaned" text and how long the answer took;
+  // `logTag` ("[COMPOSE]", "[PLAN]") names the line that logs an unreadable answer.
+  void voiceCleanupCall(nlohmann::json body, double timeoutSeconds, std::string logTag,
+                        std::function<void(AIOutcome<std::string>, std::chrono::milliseconds)> completion);
 
   // One request to the cleanup function, answering its "cleaned" text.
   void cloudDictationCleanup(const std::string& text, const std::optional<std::string>& system,

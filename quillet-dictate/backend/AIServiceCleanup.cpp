@@ -3,6 +3,7 @@
 
 #include "common/contract/BackendEndpoints.h"
 #include "common/text/UnicodeText.h"
+#include "quillet-dictate/backend/CleanedAnswer.h"
 #include "quillet-dictate/backend/CleanupGuard.h"
 #include "quillet-dictate/backend/CleanupMode.h"
 
@@ -51,13 +52,12 @@ void AIService::cloudDictationCleanup(const std::string& text, const std::option
                           completion(std::move(outcome));
                           return;
                         }
-                        const auto json = nlohmann::json::parse(outcome.value(), nullptr, false);
-                        const auto cleaned = json.is_object() ? json.find("cleaned") : json.end();
-                        if (!json.is_object() || cleaned == json.end() || !cleaned->is_string()) {
+                        auto cleaned = cleanedTextOf(outcome.value());
+                        if (cleaned.failed()) {
                           completion(AIFailure{VessioError::decode("dictate-cleanup: missing 'cleaned' field")});
                           return;
                         }
-                        completion(cleaned->get<std::string>());
+                        completion(std::move(cleaned).value());
                       });
 }
 
