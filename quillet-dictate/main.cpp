@@ -27,6 +27,7 @@
 #include "platform/linux/x11/X11Workspace.h"
 #include "platform/linux/x11/XTestKeySynth.h"
 #include "quillet-dictate/accessibility/AccessibilityMonitor.h"
+#include "quillet-dictate/accessibility/ContextSniffer.h"
 #include "quillet-dictate/accessibility/FieldGeometry.h"
 #include "quillet-dictate/accessibility/TextInsertion.h"
 #include "quillet-dictate/audio/AudioStreamer.h"
@@ -174,6 +175,8 @@ struct DictationAgent {
         geometry({accessibility, identity, screens, layout, nullptr, log}),
         monitor(dictate::AccessibilityMonitor::create(
             {accessibility, workspace, identity, mainLoop, clock, screens, clicks, log, geometry})),
+        contextSniffer({accessibility, workspace, [this] { return monitor->currentElement(); },
+                        [this] { return monitor->currentBundleID(); }}),
         insertion(
             dictate::TextInsertion::create({accessibility, identity, clipboard, primarySelection, keys, activation,
                                             mainLoop, log, [this] { return monitor->insertionTarget(); }})),
@@ -196,7 +199,7 @@ struct DictationAgent {
             .history = history,
             .currentTarget = [this] { return monitor->insertionTarget(); },
             .currentBundleID = [this] { return monitor->currentBundleID(); },
-            .captureContext = [] { return dictate::PageContext{}; },
+            .captureContext = [this] { return contextSniffer.capture(); },
             .windows = {hudWindow, prompt, keyMonitor, screens, mouse},
             .mainLoop = mainLoop,
             .clock = clock,
@@ -255,6 +258,7 @@ struct DictationAgent {
   platform::qt::QtMouseLocation mouse;
   dictate::FieldGeometry geometry;
   std::shared_ptr<dictate::AccessibilityMonitor> monitor;
+  dictate::ContextSniffer contextSniffer;
   platform::qt::QtPasteboard clipboard;
   platform::qt::QtPasteboard primarySelection{platform::qt::QtPasteboard::Selection::primary};
   platform::x11::XTestKeySynth keys;

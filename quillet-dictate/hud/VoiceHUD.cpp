@@ -59,7 +59,11 @@ void VoiceHUD::connectModel() {
   vm_.onGenerate = weakly(self, [](VoiceHUD& hud) { hud.generateFromView(); });
   vm_.onInsertHistory = weakly(self, [](VoiceHUD& hud, const VoiceHistoryItem& item) { hud.insertHistory(item); });
   vm_.onTabChange = weakly(self, [](VoiceHUD& hud, HUDTab tab) { hud.handleTabChange(tab); });
-  vm_.onStartContextVoice = weakly(self, [](VoiceHUD& hud) { hud.startContextVoice(); });
+  vm_.onStartContextVoice = weakly(self, [](VoiceHUD& hud) { hud.startContextVoiceCapture(); });
+  vm_.onSubmitTypedIntent = weakly(self, [](VoiceHUD& hud, const std::string& text) { hud.handleTypedIntent(text); });
+  vm_.onPickActionOption =
+      weakly(self, [](VoiceHUD& hud, const std::string& label) { hud.handlePickActionOption(label); });
+  vm_.onRegenerateComposed = weakly(self, [](VoiceHUD& hud) { hud.handleRegenerateComposed(); });
   vm_.onHeaderDragChanged =
       weakly(self, [](VoiceHUD& hud, double width, double height) { hud.moveByHeaderDrag(width, height); });
   vm_.onHeaderDragEnded = weakly(self, [](VoiceHUD& hud) {
@@ -80,7 +84,7 @@ void VoiceHUD::toggle() {
   }
   if (!isDismissing_ && dependencies_.windows.window.isVisible()) {
     if (vm_.activeTab.get() == HUDTab::action) {
-      startContextVoice();
+      startContextVoiceCapture();
     } else {
       startSpeakInPlace();
     }
@@ -106,17 +110,6 @@ void VoiceHUD::startSpeakInPlace() {
                          .activeTab = HUDTab::speak,
                          .composeMode = false,
                          .pageContext = std::nullopt,
-                         .preserveSelectionState = true,
-                         .showPanel = true});
-}
-
-void VoiceHUD::startContextVoice() {
-  std::optional<PageContext> context = vm_.pageContext.get();
-  if (!context && dependencies_.captureContext) context = dependencies_.captureContext();
-  beginRecordingSession({.reanchorHUD = false,
-                         .activeTab = HUDTab::action,
-                         .composeMode = true,
-                         .pageContext = std::move(context),
                          .preserveSelectionState = true,
                          .showPanel = true});
 }

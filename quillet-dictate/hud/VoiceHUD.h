@@ -95,10 +95,8 @@ class VoiceHUD : public std::enable_shared_from_this<VoiceHUD> {
     const VxLog& log;
   };
 
-  // The flows of the action and writing tabs, which take over a result or a tab from here; empty until set.
+  // The flow of the writing tab, which takes the tab over from here; empty until set.
   struct Flows {
-    // A spoken intent of the action tab came back as `intent`: plan the reply.
-    std::function<void(const std::string& intent)> planAction;
     // The writing tab opened: pull the focused field's text into it.
     std::function<void()> pullWritingText;
   };
@@ -124,6 +122,15 @@ class VoiceHUD : public std::enable_shared_from_this<VoiceHUD> {
   void insertHistory(const VoiceHistoryItem& item);
 
   void handleTabChange(HUDTab tab);
+
+  // The action tab's reply from what is on screen.
+  void handleTypedIntent(const std::string& text);
+  // Records a spoken intent for the reply; the insertion target stays as it is.
+  void startContextVoiceCapture();
+  // Plans the reply to `intent`; without directions to choose from, composes it straight away.
+  void runActionPlan(const std::string& intent);
+  void handlePickActionOption(const std::string& label);
+  void handleRegenerateComposed();
   // Whether the HUD consumed the key press.
   bool handleKey(int keyCode);
 
@@ -154,7 +161,6 @@ class VoiceHUD : public std::enable_shared_from_this<VoiceHUD> {
   // Session.
   void beginRecordingSession(SessionRequest request);
   void startSpeakInPlace();
-  void startContextVoice();
   std::shared_ptr<ChunkedTranscribeClient> makeClient();
   void wireSessionClient(ChunkedTranscribeClient& client);
   // Starts the microphone into `client`; a dictation's audio is metered and its permission statuses handled.
@@ -167,6 +173,14 @@ class VoiceHUD : public std::enable_shared_from_this<VoiceHUD> {
   void autoStopForBillingSafety(const std::string& reason);
   void cancelClient();
   void cancelMaxSessionTimer();
+
+  // The page text and application kind every reply request carries.
+  struct ReplyContext {
+    std::string text;
+    std::string appHint;
+  };
+  [[nodiscard]] ReplyContext replyContext() const;
+  void runSingleCompose(const std::string& intent, const std::optional<std::string>& angle);
 
   // Results.
   void handleFinalTranscript(const std::string& text);

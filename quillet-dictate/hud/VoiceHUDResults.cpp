@@ -31,7 +31,7 @@ void VoiceHUD::handleFinalTranscript(const std::string& text) {
     vm.liveText.set(transcript);
     if (vm.composeMode.get()) {
       vm.intentText.set(transcript);
-      if (hud.flows.planAction) hud.flows.planAction(transcript);
+      hud.runActionPlan(transcript);
       return;
     }
     if (vm.isUsingAIPrompt.get()) {

@@ -22,7 +22,7 @@
 #include "quillet-dictate/hud/HUDPlacement.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordingHttpClient.h"
-#include "tests/unit/dictate/InsertionDesk.h"
+#include "tests/unit/dictate/VoiceHUDDesk.h"
 
 namespace quillet::dictate {
 namespace {
@@ -32,145 +32,12 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-constexpr const char* kCleanupPath = backend::path::kDictateCleanup;
-constexpr const char* kPreferencePath = "/rest/v1/user_preferences";
-constexpr float kSpeech = 0.1f;
-constexpr std::size_t kFramesPer100Ms = 4800;
+using test::kCleanupPath;
+using test::kPreferencePath;
+using test::kSpeech;
+using test::kFramesPer100Ms;
 
-class VoiceHUDTest : public ::testing::Test, protected test::InsertionDesk {
- protected:
-  struct PendingChunk {
-    AudioStreamer::Chunk chunk;
-    std::function<void(AIOutcome<ChunkTranscription>)> completion;
-  };
-
-  VoiceHUDTest() {
-    settings.supabaseAccessToken.set("access");
-    firstField = addTextField("Note: ", platform::AXTextRange{6, 0});
-    secondField = addTextField("", platform::AXTextRange{0, 0});
-    accessibility.focus(firstField);
-    currentTarget = InsertionTarget::field(firstField);
-    answerPreference(true);
-    answerCleanup(200, R"({"cleaned":"We shipped the build on Friday."})");
-    server.answer("POST", backend::path::kUsageRecord, 200, "{}", "application/json");
-  }
-
-  // The first field back to its text before any dictation, the caret at its end.
-  void clearFirstField() {
-    accessibility.typeValue(firstField, "Note: ");
-    accessibility.setSelectedTextRange(firstField, {6, 0});
-  }
-
-  void answerPreference(bool enabled) {
-    server.answer("GET", kPreferencePath, 200, nlohmann::json::array({{{"dictation_ai_cleanup", enabled}}}).dump(),
-                  "application/json");
-  }
-  void answerCleanup(int status, const std::string& body) {
-    server.answer("POST", kCleanupPath, status, body, "application/json");
-  }
-
-  // Speech for `seconds` into the microphone, then a pause long enough to cut a chunk when `thenPause`.
-  void speak(double seconds, bool thenPause = false) {
-    input.deliverConstant(kSpeech, seconds, kFramesPer100Ms);
-    if (thenPause) input.deliverConstant(0, 0.8, kFramesPer100Ms);
-    loop.runPending();
-  }
-
-  void answerChunk(std::size_t index, const std::string& text) {
-    ASSERT_LT(index, pendingChunks.size());
-    pendingChunks[index].completion(ChunkTranscription{text, std::nullopt});
-    loop.runPending();
-  }
-  void failChunk(std::size_t index) {
-    ASSERT_LT(index, pendingChunks.size());
-    pendingChunks[index].completion(AIFailure{VessioError::api("server down")});
-    loop.runPending();
-  }
-
-  // Runs the loop until the HUD has let go of the stopped session, then lets the HUD fade out.
-  bool settle() {
-    const bool letGo = loop.runUntil([&] { return !hud->isFinalizing(); }, std::chrono::seconds(20));
-    loop.advance(VoiceHUD::kHUDFadeSeconds);
-    return letGo;
-  }
-
-  // Stops the recording and lets the last chunk reach the transcriber.
-  void stopRecording() {
-    hud->toggle();
-    loop.runPending();
-  }
-
-  // The shortcut path: toggle in a field, speak one chunk answered with `spoken`, toggle again.
-  void dictate(const std::string& spoken, double seconds = 1.5) {
-    hud->toggle();
-    loop.runPending();
-    speak(seconds);
-    stopRecording();
-    ASSERT_FALSE(pendingChunks.empty());
-    answerChunk(pendingChunks.size() - 1, spoken);
-  }
-
-  [[nodiscard]] std::vector<platform::HttpRequest> requestsTo(std::string_view path) const {
-    std::vector<platform::HttpRequest> matching;
-    for (auto& request : http.sent()) {
-      if (request.url.find(path) != std::string::npos) matching.push_back(request);
-    }
-    return matching;
-  }
-
-  [[nodiscard]] std::vector<std::string> historyTexts() const {
-    std::vector<std::string> texts;
-    for (const auto& item : history.items.get()) texts.push_back(item.text + " | " + item.mode.value_or("-"));
-    return texts;
-  }
-
-  [[nodiscard]] std::string fieldText(const platform::AccessibilityElement& field) const {
-    return accessibility.valueOf(field).value_or("<none>");
-  }
-
-  quillet::test::LoopbackHttpServer server;
-  platform::fake::MemoryDefaultsStore store;
-  NotificationCenter notifications;
-  SettingsManager settings{store, notifications, SettingsDefaults{server.url(""), "anon-key-test"}};
-  platform::curl::CurlHttpClient curl{loop};
-  quillet::test::RecordingHttpClient http{curl};
-  AuthService auth{http, settings};
-  AIService ai{http, settings, auth, log, loop};
-  platform::fake::FakeAudioInput input;
-  platform::fake::FakeUrlOpener urlOpener;
-  std::shared_ptr<AudioStreamer> streamer =
-      AudioStreamer::create(input, platform::fake::FakeResampler::factory(), loop, log, urlOpener);
-  VoiceHistoryStore history{store, loop, log};
-  platform::fake::FakeHUDWindows windows{loop};
-  platform::fake::FakeHUDWindow& window = windows.window;
-  platform::fake::FakePromptWindow& prompt = windows.prompt;
-  platform::fake::FakeKeyMonitor& keyMonitor = windows.keys;
-  platform::fake::FakeMouseLocation& mouse = windows.mouse;
-  std::string frontBundle = "org.example.Editor";
-  std::vector<PendingChunk> pendingChunks;
-  platform::AccessibilityElement firstField;
-  platform::AccessibilityElement secondField;
-
-  std::shared_ptr<VoiceHUD> hud = VoiceHUD::create({
-      .settings = settings,
-      .streamer = *streamer,
-      .microphone = input,
-      .transcriber =
-          [this](const AudioStreamer::Chunk& chunk, std::function<void(AIOutcome<ChunkTranscription>)> completion) {
-            pendingChunks.push_back({chunk, std::move(completion)});
-          },
-      .ai = ai,
-      .insertion = *insertion,
-      .history = history,
-      .currentTarget = [this] { return currentTarget; },
-      .currentBundleID = [this] { return frontBundle; },
-      .captureContext = [] { return PageContext{}; },
-      .windows = {windows.window, windows.prompt, windows.keys, windows.screens, windows.mouse},
-      .mainLoop = loop,
-      .clock = loop,
-      .log = log,
-  });
-};
+using VoiceHUDTest = test::VoiceHUDDesk;
 
 TEST_F(VoiceHUDTest, AShortcutDictationInsertsTheCorrectedTextIntoTheFirstFieldEvenAfterFocusMoved) {
   hud->toggle();
@@ -470,25 +337,10 @@ TEST_F(VoiceHUDOpenTest, ASpokenInstructionFillsThePromptAndIsBlockedWhileDictat
   EXPECT_THAT(captured.messages(), Contains("⚠️ blocked nested recording — primary still active"));
 }
 
-TEST_F(VoiceHUDOpenTest, TheActionTabHandsASpokenIntentToThePlanner) {
-  std::vector<std::string> planned;
+TEST_F(VoiceHUDOpenTest, TheWritingTabAsksItsFlowForTheFieldsText) {
   int writingPulls = 0;
-  hud->flows.planAction = [&](const std::string& intent) { planned.push_back(intent); };
   hud->flows.pullWritingText = [&] { ++writingPulls; };
   hud->openHUDWithoutRecording(HUDTab::action, false, false);
-  hud->toggle();
-  loop.runPending();
-  EXPECT_THAT(captured.messages(), Contains("▶️ START dictation: tab=action compose=true panel=true micAuth=3"));
-  EXPECT_TRUE(hud->vm().pageContext.get().has_value());
-  speak(1.5);
-  keyMonitor.press(VoiceHUD::Key::returnKey);
-  loop.runPending();
-  answerChunk(0, "tell them friday works");
-  ASSERT_TRUE(loop.runUntil([&] { return !planned.empty(); }));
-  EXPECT_THAT(planned, ElementsAre("Tell them friday works"));
-  EXPECT_EQ(hud->vm().intentText.get(), "Tell them friday works");
-  EXPECT_EQ(fieldText(firstField), "Note: ") << "a reply is inserted by its flow, not here";
-
   hud->vm().onTabChange(HUDTab::writing);
   EXPECT_EQ(writingPulls, 1);
   EXPECT_FALSE(hud->vm().composeMode.get());
