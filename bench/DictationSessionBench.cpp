@@ -200,6 +200,8 @@ class Bench : protected dictate::test::InsertionDesk {
       .mainLoop = loop,
       .clock = loop,
       .log = timingLog_,
+      .fieldText = {},
+      .checkText = {},
   });
 };
 

@@ -204,6 +204,12 @@ struct DictationAgent {
             .mainLoop = mainLoop,
             .clock = clock,
             .log = log,
+            .fieldText = [this](const platform::AccessibilityElement& element) { return monitor->textOf(element); },
+            .checkText =
+                [this](const std::string& text, std::function<void(dictate::HarperBridge::Checked)> done) {
+                  grammarWorkers.run([bridge = fieldCapsule.indicator().checker(), text] { return bridge->checkBoth(text); },
+                                     std::move(done));
+                },
         })),
         capsule(hud->vm().levels, mainLoop, clock, screens, mouse),
         fieldAccess(dictate::fieldAccessOf(*monitor, accessibility)),

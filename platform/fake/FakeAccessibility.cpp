@@ -343,6 +343,16 @@ Expected<void, AXError> FakeAccessibility::setAttribute(const AccessibilityEleme
                                          const AXAttributeValue& value) {
   auto* node = nodeOf(element);
   if (node == nullptr) return AXError{AXErrorKind::invalidElement, "no such element"};
+  if (name == AXAttribute::selectedTextRange) {
+    const auto* range = std::get_if<AXTextRange>(&value);
+    if (range == nullptr) return AXError{AXErrorKind::illegalArgument, "AXSelectedTextRange takes a range"};
+    if (!node->spec.value || range->location < 0 || range->length < 0 ||
+        range->location + range->length > static_cast<std::int64_t>(utf16Length(*node->spec.value))) {
+      return AXError{AXErrorKind::illegalArgument, "the range lies outside the text"};
+    }
+    node->spec.selectedTextRange = *range;
+    return {};
+  }
   if (name != AXAttribute::value && name != AXAttribute::selectedText) {
     return AXError{AXErrorKind::attributeUnsupported, std::string(name)};
   }

@@ -75,7 +75,7 @@ TextInsertion::Route TextInsertion::insertIntoTarget(std::string_view text, cons
   InsertionTarget chosen = target;
   if (chosen.isNone() && dependencies_.currentTarget) chosen = dependencies_.currentTarget();
   if (const auto& window = chosen.window()) {
-    if (!text.empty()) pasteInto(text, {window->application.processId, window->windowId});
+    if (!text.empty()) pasteInto(std::string(text) + " ", {window->application.processId, window->windowId});
     return Route::field;
   }
   if (chosen.element().isNone()) {
@@ -83,6 +83,37 @@ TextInsertion::Route TextInsertion::insertIntoTarget(std::string_view text, cons
     return Route::pasteboardOnly;
   }
   insertAtCursor(text, chosen.element());
+  return Route::field;
+}
+
+TextInsertion::Route TextInsertion::replaceTargetText(std::string_view text, const InsertionTarget& target) {
+  InsertionTarget chosen = target;
+  if (chosen.isNone() && dependencies_.currentTarget) chosen = dependencies_.currentTarget();
+  if (const auto& window = chosen.window()) {
+    pasteInto(text, {window->application.processId, window->windowId});
+    return Route::field;
+  }
+  const AccessibilityElement& element = chosen.element();
+  if (element.isNone()) {
+    copyToPasteboard(text);
+    return Route::pasteboardOnly;
+  }
+  auto& accessibility = dependencies_.accessibility;
+  const auto length = accessibility.typedAttribute<double>(element, AXAttribute::numberOfCharacters);
+  const auto everything = platform::AXTextRange{0, static_cast<std::int64_t>(length.value_or(0))};
+  if (!length || accessibility.setAttribute(element, AXAttribute::selectedTextRange, everything).failed()) {
+    dependencies_.log.log("✏️ replaceText: the field's text cannot be selected, writing it");
+    if (const auto written = accessibility.setAttribute(element, AXAttribute::value, std::string(text));
+        written.failed()) {
+      dependencies_.log.log("✏️ replaceText: write refused (" + written.error().description + "), copying");
+      copyToPasteboard(text);
+      return Route::pasteboardOnly;
+    }
+    return Route::field;
+  }
+  dependencies_.log.log("✏️ replaceText: pasting over the field's " + std::to_string(everything.length) +
+                        " units len=" + std::to_string(text::characterCount(text)));
+  pasteInto(text, {accessibility.processId(element), std::nullopt});
   return Route::field;
 }
 
@@ -99,12 +130,12 @@ void TextInsertion::insertAtCursor(std::string_view text, const AccessibilityEle
   if (showsItsPlaceholder || looksLikePlaceholderChrome(current.text) || simple) {
     dependencies_.log.log("✏️ insertAtCursor: paste-only field len=" + std::to_string(text::characterCount(text)) +
                           " simple=" + yesNo(simple) + " ph=\"" + characterPrefix(placeholder, 40) + "\"");
-    pasteInto(text, destination);
+    pasteInto(std::string(text) + " ", destination);
     return;
   }
   if (landedByDirectWrite(text, element, current)) return;
   dependencies_.log.log("✏️ insertAtCursor: AX write dropped, paste fallback");
-  pasteInto(text, destination);
+  pasteInto(std::string(text) + " ", destination);
 }
 
 // The insertion replaces the selection, or goes in at the caret, as typing would, and leaves the caret
@@ -161,7 +192,7 @@ void TextInsertion::copyToPasteboard(std::string_view text) {
 }
 
 void TextInsertion::pasteInto(std::string_view text, const PasteDestination& destination) {
-  const std::string payload = std::string(text) + " ";
+  const std::string payload(text);
   std::string bundleId;
   if (destination.processId) {
     bundleId = dependencies_.identity.bundleIdOfProcess(*destination.processId).value_or(std::string());

@@ -61,6 +61,11 @@ class TextInsertion : public std::enable_shared_from_this<TextInsertion> {
   // shows only its prompt, belongs to a chat application, or did not take the insertion.
   void insertAtCursor(std::string_view text, const platform::AccessibilityElement& element);
 
+  // Replaces the whole text of `target` (else of the focus tracker's current target) with `text`, as selecting
+  // everything and pasting would: one edit, which GTK editors undo in one step. A field that cannot be selected gets
+  // the text written instead; a window without a tree is pasted into; with neither, the text goes to the clipboard.
+  Route replaceTargetText(std::string_view text, const InsertionTarget& target);
+
   // Puts `text` alone on the clipboard for the user to paste; nothing is put back later.
   void copyToPasteboard(std::string_view text);
 
@@ -81,9 +86,8 @@ class TextInsertion : public std::enable_shared_from_this<TextInsertion> {
 
   explicit TextInsertion(Dependencies dependencies);
 
-  // Pastes `text` and one space into the destination; the keystroke and the restore run later on the
-  // main loop.
-  void pasteInto(std::string_view text, const PasteDestination& destination);
+  // Pastes `payload` as it is into the destination; the keystroke and the restore run later on the main loop.
+  void pasteInto(std::string_view payload, const PasteDestination& destination);
   // What `board` held for the user before our pastes: while an earlier paste still waits to put it
   // back and the board still shows that paste's text, what that paste kept.
   platform::PasteboardContents userContentsOf(platform::Pasteboard& board,

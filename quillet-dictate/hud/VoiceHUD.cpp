@@ -64,6 +64,14 @@ void VoiceHUD::connectModel() {
   vm_.onPickActionOption =
       weakly(self, [](VoiceHUD& hud, const std::string& label) { hud.handlePickActionOption(label); });
   vm_.onRegenerateComposed = weakly(self, [](VoiceHUD& hud) { hud.handleRegenerateComposed(); });
+  vm_.onWritingActivated = weakly(self, [](VoiceHUD& hud) { hud.pullFocusedTextIntoWriting(); });
+  vm_.onWritingCheck = weakly(self, [](VoiceHUD& hud) { hud.runWritingCheck(); });
+  vm_.onWritingFix = weakly(self, [](VoiceHUD& hud, const GrammarError& error) { hud.applyWritingFix(error); });
+  vm_.onWritingFixAll = weakly(self, [](VoiceHUD& hud) { hud.applyWritingFixAll(); });
+  vm_.onWritingApplyStyle =
+      weakly(self, [](VoiceHUD& hud, WritingStylePreset preset) { hud.applyWritingStyle(preset); });
+  vm_.onWritingRegenerate = weakly(self, [](VoiceHUD& hud) { hud.generateWritingStyle(); });
+  vm_.onWritingInsert = weakly(self, [](VoiceHUD& hud) { hud.insertWritingText(); });
   vm_.onHeaderDragChanged =
       weakly(self, [](VoiceHUD& hud, double width, double height) { hud.moveByHeaderDrag(width, height); });
   vm_.onHeaderDragEnded = weakly(self, [](VoiceHUD& hud) {

@@ -25,6 +25,7 @@
 #include "quillet-dictate/audio/AudioStreamer.h"
 #include "quillet-dictate/backend/AIService.h"
 #include "quillet-dictate/history/VoiceHistoryStore.h"
+#include "quillet-dictate/grammar/HarperBridge.h"
 #include "quillet-dictate/hud/VoiceVM.h"
 #include "quillet-dictate/shell/SettingsManager.h"
 #include "quillet-dictate/shell/VxLog.h"
@@ -93,12 +94,10 @@ class VoiceHUD : public std::enable_shared_from_this<VoiceHUD> {
     platform::MainLoop& mainLoop;
     const platform::Clock& clock;
     const VxLog& log;
-  };
-
-  // The flow of the writing tab, which takes the tab over from here; empty until set.
-  struct Flows {
-    // The writing tab opened: pull the focused field's text into it.
-    std::function<void()> pullWritingText;
+    // The whole text of a field of another application, for the writing tab.
+    std::function<std::string(const platform::AccessibilityElement&)> fieldText;
+    // Checks a text off the main thread and answers its issues on the main loop, for the writing tab.
+    std::function<void(const std::string& text, std::function<void(HarperBridge::Checked)> done)> checkText;
   };
 
   static std::shared_ptr<VoiceHUD> create(Dependencies dependencies);
@@ -131,12 +130,20 @@ class VoiceHUD : public std::enable_shared_from_this<VoiceHUD> {
   void runActionPlan(const std::string& intent);
   void handlePickActionOption(const std::string& label);
   void handleRegenerateComposed();
+
+  // The writing tab: the focused field's text pulled into the tab, checked, fixed, restyled and put back.
+  void pullFocusedTextIntoWriting();
+  void runWritingCheck();
+  void applyWritingFix(const GrammarError& error);
+  void applyWritingFixAll();
+  void applyWritingStyle(WritingStylePreset preset);
+  void generateWritingStyle();
+  void insertWritingText();
   // Whether the HUD consumed the key press.
   bool handleKey(int keyCode);
 
   // Where the HUD appears: the grammar capsule's frame or the last field's frame; nothing centres it.
   std::function<std::optional<platform::ScreenRect>()> anchorFrameProvider;
-  Flows flows;
 
   [[nodiscard]] VoiceVM& vm() { return vm_; }
   [[nodiscard]] VoiceLevels& levels() { return levels_; }
@@ -181,6 +188,8 @@ class VoiceHUD : public std::enable_shared_from_this<VoiceHUD> {
   };
   [[nodiscard]] ReplyContext replyContext() const;
   void runSingleCompose(const std::string& intent, const std::optional<std::string>& angle);
+  // The field the writing tab works on: the session's target, else the focus tracker's.
+  [[nodiscard]] InsertionTarget writingTarget() const;
 
   // Results.
   void handleFinalTranscript(const std::string& text);

@@ -43,7 +43,7 @@ void VoiceHUD::handleTabChange(HUDTab tab) {
   switch (tab) {
     case HUDTab::writing:
       vm_.composeMode.set(false);
-      if (flows.pullWritingText) flows.pullWritingText();
+      pullFocusedTextIntoWriting();
       return;
     case HUDTab::speak:
       vm_.composeMode.set(false);

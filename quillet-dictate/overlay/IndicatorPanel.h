@@ -93,6 +93,8 @@ class IndicatorPanel {
   void applyInlineFix(const GrammarError& error, platform::AXTextRange range);
   // The checker to use from now on; until one is given every check answers no issue.
   void useChecker(std::shared_ptr<HarperBridge> bridge);
+  // The checker in use, shared with the writing tab.
+  [[nodiscard]] const std::shared_ptr<HarperBridge>& checker() const { return bridge_; }
 
   [[nodiscard]] GrammarVM& vm() { return vm_; }
   [[nodiscard]] const GrammarVM& vm() const { return vm_; }

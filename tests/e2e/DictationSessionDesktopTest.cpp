@@ -156,6 +156,8 @@ TEST(DictationSessionDesktopTest, TwoSpokenSentencesLandInMousepadAtTheCaretAndI
       .mainLoop = loop,
       .clock = clock,
       .log = log,
+      .fieldText = {},
+      .checkText = {},
   });
   const auto runUntil = [&](const std::function<bool()>& condition, double seconds = 30) {
     return test::runLoopUntil(loop, condition, seconds);

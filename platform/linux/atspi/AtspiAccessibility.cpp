@@ -730,6 +730,11 @@ Expected<void, AXError> AtspiAccessibility::setAttribute(const AccessibilityElem
     if (text == nullptr) return AXError{AXErrorKind::illegalArgument, "AXSelectedText takes text"};
     return implementation_->texts().replaceSelection(accessible, referenceOf(element)->key(), *text);
   }
+  if (name == AXAttribute::selectedTextRange) {
+    const auto* range = std::get_if<AXTextRange>(&value);
+    if (range == nullptr) return AXError{AXErrorKind::illegalArgument, "AXSelectedTextRange takes a range"};
+    return implementation_->texts().select(accessible, referenceOf(element)->key(), *range);
+  }
   if (name != AXAttribute::value) {
     return AXError{AXErrorKind::attributeUnsupported, std::string(name) + " cannot be written over AT-SPI"};
   }

@@ -285,6 +285,27 @@ Expected<void, AXError> AtspiTextAccess::replaceSelection(AtspiAccessible* acces
   return {};
 }
 
+Expected<void, AXError> AtspiTextAccess::select(AtspiAccessible* accessible, const std::string& key,
+                                                const AXTextRange& range) {
+  const auto text = textInterfaceOf(accessible);
+  if (!text) return AXError{AXErrorKind::attributeUnsupported, "the element has no text"};
+  const auto characters = characterRangeOf(text.get(), key, range, true);
+  if (!characters) return AXError{AXErrorKind::illegalArgument, "the range lies outside the text"};
+  CallError error;
+  gboolean done = FALSE;
+  if (characters->start == characters->end) {
+    done = atspi_text_set_caret_offset(text.get(), static_cast<gint>(characters->start), error.out());
+  } else if (atspi_text_get_n_selections(text.get(), nullptr) > 0) {
+    done = atspi_text_set_selection(text.get(), 0, static_cast<gint>(characters->start),
+                                    static_cast<gint>(characters->end), error.out());
+  } else {
+    done = atspi_text_add_selection(text.get(), static_cast<gint>(characters->start),
+                                    static_cast<gint>(characters->end), error.out());
+  }
+  if (!done || error.failed()) return AXError{AXErrorKind::cannotComplete, error.message()};
+  return {};
+}
+
 Expected<void, AXError> AtspiTextAccess::replaceValue(AtspiAccessible* accessible, const std::string& key,
                                                       std::string_view written) {
   auto interfaces = editableTextOf(accessible);

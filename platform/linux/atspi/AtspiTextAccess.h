@@ -50,6 +50,8 @@ class AtspiTextAccess {
                                                            const AXTextRange& range);
   // Replaces the selection, or inserts at the caret, and puts the caret right after `text`.
   Expected<void, AXError> replaceSelection(AtspiAccessible* accessible, const std::string& key, std::string_view text);
+  // Selects `range` (the caret alone when it is empty), clamped to the text, as the user's dragging would.
+  Expected<void, AXError> select(AtspiAccessible* accessible, const std::string& key, const AXTextRange& range);
   // Makes the whole text `text` by replacing only the run of characters that differs.
   Expected<void, AXError> replaceValue(AtspiAccessible* accessible, const std::string& key, std::string_view text);
 

@@ -125,6 +125,8 @@ class AppDelegateTest : public ::testing::Test, protected test::InsertionDesk {
       .mainLoop = loop,
       .clock = loop,
       .log = log,
+      .fieldText = {},
+      .checkText = {},
   });
   platform::fake::FakeFloatingPanel recordingWindow;
   RecordingPanel recordingPanel{recordingWindow, screens, windows.mouse, loop};

@@ -188,6 +188,25 @@ TEST_F(TextInsertionTest, TargetResolutionPrefersTheHudsTargetThenTheFocusedFiel
   EXPECT_EQ(desk.accessibility.valueOf(focused), "focus two ");
 }
 
+TEST_F(TextInsertionTest, ReplacingAFieldsTextSelectsItAllAndPastesOverItOrWritesItWhereNothingCanBeSelected) {
+  const auto field = desk.addTextField("Grüße 😀 old text", AXTextRange{3, 0});
+  EXPECT_EQ(desk.insertion->replaceTargetText("new text", InsertionTarget::field(field)), TextInsertion::Route::field);
+  desk.loop.advance(TextInsertion::keystrokeDelaySeconds);
+  EXPECT_EQ(desk.accessibility.attribute(field, platform::AXAttribute::selectedTextRange),
+            platform::AXAttributeValue(AXTextRange{0, 17})) << "all of it, in UTF-16 units";
+  EXPECT_THAT(desk.pasted, ElementsAre(std::optional<std::string>("new text"))) << "as it is, without a space";
+  EXPECT_THAT(desk.accessibility.writtenValues(field), IsEmpty());
+
+  // A field that tells no length cannot be selected: its text is written instead.
+  const auto bare = desk.addField({.role = "AXTextArea", .valueSettable = true});
+  EXPECT_EQ(desk.insertion->replaceTargetText("whole", InsertionTarget::field(bare)), TextInsertion::Route::field);
+  EXPECT_EQ(desk.accessibility.valueOf(bare), "whole");
+
+  // No target at all: the clipboard alone.
+  EXPECT_EQ(desk.insertion->replaceTargetText("kept", {}), TextInsertion::Route::pasteboardOnly);
+  EXPECT_EQ(desk.clipboardText(), "kept");
+}
+
 TEST(TextInsertionWindowTargetTest, WindowOfAnApplicationWithoutATreeGetsAPasteWithItsOwnChord) {
   using platform::KeyChord;
   using platform::ModifierKey;

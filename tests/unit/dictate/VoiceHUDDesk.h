@@ -12,9 +12,11 @@
 #include "platform/fake/FakeAudioInput.h"
 #include "platform/fake/FakeHUDWindows.h"
 #include "platform/fake/FakeResampler.h"
+#include "platform/fake/FakeSpellChecker.h"
 #include "platform/fake/FakeUrlOpener.h"
 #include "platform/fake/MemoryDefaultsStore.h"
 #include "platform/linux/curl/CurlHttpClient.h"
+#include "quillet-dictate/grammar/GrammarChecker.h"
 #include "quillet-dictate/hud/HUDPlacement.h"
 #include "quillet-dictate/hud/VoiceHUD.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -141,6 +143,8 @@ class VoiceHUDDesk : public ::testing::Test, protected InsertionDesk {
   platform::fake::FakeMouseLocation& mouse = windows.mouse;
   std::string frontBundle = "org.example.Editor";
   std::vector<PendingChunk> pendingChunks;
+  platform::fake::FakeSpellChecker dictionary;
+  GrammarChecker grammar{dictionary, store};
   // What the page around the focused field reads as, and how often it was read.
   PageContext page;
   int contextCaptures = 0;
@@ -169,6 +173,15 @@ class VoiceHUDDesk : public ::testing::Test, protected InsertionDesk {
       .mainLoop = loop,
       .clock = loop,
       .log = log,
+      .fieldText =
+          [this](const platform::AccessibilityElement& element) {
+            return accessibility.valueOf(element).value_or(std::string());
+          },
+      // The real checker on a scripted dictionary; its answer comes back through the main loop, as a worker's does.
+      .checkText =
+          [this](const std::string& text, std::function<void(HarperBridge::Checked)> done) {
+            loop.post([checked = grammar.check(text), done = std::move(done)]() mutable { done(std::move(checked)); });
+          },
   });
 };
 

@@ -337,15 +337,6 @@ TEST_F(VoiceHUDOpenTest, ASpokenInstructionFillsThePromptAndIsBlockedWhileDictat
   EXPECT_THAT(captured.messages(), Contains("⚠️ blocked nested recording — primary still active"));
 }
 
-TEST_F(VoiceHUDOpenTest, TheWritingTabAsksItsFlowForTheFieldsText) {
-  int writingPulls = 0;
-  hud->flows.pullWritingText = [&] { ++writingPulls; };
-  hud->openHUDWithoutRecording(HUDTab::action, false, false);
-  hud->vm().onTabChange(HUDTab::writing);
-  EXPECT_EQ(writingPulls, 1);
-  EXPECT_FALSE(hud->vm().composeMode.get());
-}
-
 TEST_F(VoiceHUDTest, ADeniedMicrophoneSaysWhereToFixIt) {
   input.authorizationStatus = platform::MicAuthorization::denied;
   hud->toggle();
