@@ -71,9 +71,13 @@ std::shared_ptr<TextInsertion> TextInsertion::create(Dependencies dependencies) 
 TextInsertion::TextInsertion(Dependencies dependencies)
     : dependencies_(std::move(dependencies)), reading_(dependencies_.accessibility) {}
 
+InsertionTarget TextInsertion::chosenTarget(const InsertionTarget& target) const {
+  if (target.isNone() && dependencies_.currentTarget) return dependencies_.currentTarget();
+  return target;
+}
+
 TextInsertion::Route TextInsertion::insertIntoTarget(std::string_view text, const InsertionTarget& target) {
-  InsertionTarget chosen = target;
-  if (chosen.isNone() && dependencies_.currentTarget) chosen = dependencies_.currentTarget();
+  const InsertionTarget chosen = chosenTarget(target);
   if (const auto& window = chosen.window()) {
     if (!text.empty()) pasteInto(std::string(text) + " ", {window->application.processId, window->windowId});
     return Route::field;
@@ -87,8 +91,7 @@ TextInsertion::Route TextInsertion::insertIntoTarget(std::string_view text, cons
 }
 
 TextInsertion::Route TextInsertion::replaceTargetText(std::string_view text, const InsertionTarget& target) {
-  InsertionTarget chosen = target;
-  if (chosen.isNone() && dependencies_.currentTarget) chosen = dependencies_.currentTarget();
+  const InsertionTarget chosen = chosenTarget(target);
   if (const auto& window = chosen.window()) {
     pasteInto(text, {window->application.processId, window->windowId});
     return Route::field;

@@ -86,6 +86,8 @@ class TextInsertion : public std::enable_shared_from_this<TextInsertion> {
 
   explicit TextInsertion(Dependencies dependencies);
 
+  // `target`, else the focus tracker's current target.
+  [[nodiscard]] InsertionTarget chosenTarget(const InsertionTarget& target) const;
   // Pastes `payload` as it is into the destination; the keystroke and the restore run later on the main loop.
   void pasteInto(std::string_view payload, const PasteDestination& destination);
   // What `board` held for the user before our pastes: while an earlier paste still waits to put it

@@ -188,8 +188,8 @@ class VoiceHUD : public std::enable_shared_from_this<VoiceHUD> {
   };
   [[nodiscard]] ReplyContext replyContext() const;
   void runSingleCompose(const std::string& intent, const std::optional<std::string>& angle);
-  // The field the writing tab works on: the session's target, else the focus tracker's.
-  [[nodiscard]] InsertionTarget writingTarget() const;
+  // Where a result of the HUD goes: the session's target, else the focus tracker's.
+  [[nodiscard]] InsertionTarget resultTarget() const;
 
   // Results.
   void handleFinalTranscript(const std::string& text);

@@ -193,9 +193,13 @@ void VoiceHUD::startCustomPromptRecording() {
   startStreaming(customPromptWS_, false, dependencies_.microphone.authorization());
 }
 
+InsertionTarget VoiceHUD::resultTarget() const {
+  return insertionTarget_.isNone() ? dependencies_.currentTarget() : insertionTarget_;
+}
+
 void VoiceHUD::deliver(const std::string& text, const std::string& pasteboardLogLine,
                        const std::string& insertLogLine) {
-  const InsertionTarget target = insertionTarget_.isNone() ? dependencies_.currentTarget() : insertionTarget_;
+  const InsertionTarget target = resultTarget();
   if (target.isNone()) {
     dependencies_.log.log(pasteboardLogLine);
     dependencies_.insertion.copyToPasteboard(text);
