@@ -9,34 +9,14 @@ namespace quillet::dictate {
 
 namespace {
 
-// The backend's cleanup mode each style asks for.
-std::string cleanupModeOf(WritingStylePreset preset) {
-  switch (preset) {
-    case WritingStylePreset::professional:
-      return "professional";
-    case WritingStylePreset::casual:
-      return "casual";
-    case WritingStylePreset::concise:
-      return "concise";
-    case WritingStylePreset::original:
-    case WritingStylePreset::clean:
-      return "grammar";
-  }
-  return "grammar";
-}
-
 bool isBlank(const std::string& text) { return text::trimmedWhitespaceAndNewlines(text).empty(); }
 
 }  // namespace
 
-InsertionTarget VoiceHUD::writingTarget() const {
-  return insertionTarget_.isNone() ? dependencies_.currentTarget() : insertionTarget_;
-}
-
 void VoiceHUD::pullFocusedTextIntoWriting() {
   // The user's own box is never overwritten.
   if (!isBlank(vm_.writingText.get())) return;
-  const InsertionTarget target = writingTarget();
+  const InsertionTarget target = resultTarget();
   if (target.element().isNone() || !dependencies_.fieldText) return;
   const std::string text = text::trimmedWhitespaceAndNewlines(dependencies_.fieldText(target.element()));
   if (text.empty()) return;
@@ -80,8 +60,9 @@ void VoiceHUD::applyWritingFixAll() {
   vm_.writingText.set(text);
   vm_.writingIssues.set({});
   // Without any field to put it in, the fixed text stays in the box only.
-  if (!dependencies_.settings.voiceAutoInsert.get() || writingTarget().isNone()) return;
-  dependencies_.insertion.replaceTargetText(text, writingTarget());
+  const InsertionTarget target = resultTarget();
+  if (!dependencies_.settings.voiceAutoInsert.get() || target.isNone()) return;
+  dependencies_.insertion.replaceTargetText(text, target);
 }
 
 void VoiceHUD::applyWritingStyle(WritingStylePreset preset) {
@@ -94,7 +75,7 @@ void VoiceHUD::applyWritingStyle(WritingStylePreset preset) {
   const std::string source = vm_.writingSource.get();
   const std::string base = source.empty() ? vm_.writingText.get() : source;
   dependencies_.ai.cleanupVoiceText(
-      base, cleanupModeOf(preset), std::nullopt, std::nullopt,
+      base, std::string(kCleanupModeRawValues.rawValue(cleanupModeOf(preset))), std::nullopt, std::nullopt,
       [weakSelf = weak_from_this(), preset](AIOutcome<std::string> result) {
         const auto self = weakSelf.lock();
         if (!self) return;
@@ -106,7 +87,7 @@ void VoiceHUD::applyWritingStyle(WritingStylePreset preset) {
         }
         self->vm_.writingText.set(result.value());
         if (self->dependencies_.settings.voiceAutoInsert.get()) {
-          self->dependencies_.insertion.replaceTargetText(result.value(), self->writingTarget());
+          self->dependencies_.insertion.replaceTargetText(result.value(), self->resultTarget());
         }
       });
 }
@@ -121,7 +102,7 @@ void VoiceHUD::insertWritingText() {
   if (text.empty()) return;
   dependencies_.log.log("✍️ writing: putting " + std::to_string(text::characterCount(text)) +
                         " chars back in place of the field's text");
-  dependencies_.insertion.replaceTargetText(text, writingTarget());
+  dependencies_.insertion.replaceTargetText(text, resultTarget());
   dependencies_.history.add(text, std::string("writing"));
   dismissHUD();
 }
