@@ -157,8 +157,10 @@ void IndicatorPanel::applyInlineFix(const GrammarError& error, platform::AXTextR
   auto& d = services_;
   const std::string text = d.field.textOf(activeElement_);
   auto decoded = text::decodedUtf8(text);
+  // Compared without adding, so that no range can overflow.
   const bool rangeFits = decoded.hasValue() && range.location >= 0 && range.location != kNotFound &&
-                         range.length >= 0 && range.location + range.length <= decoded.value().length();
+                         range.length >= 0 && range.location <= decoded.value().length() &&
+                         range.length <= decoded.value().length() - range.location;
   if (!rangeFits) {
     vm_.fix(error);
     return;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "platform/fake/FakeFloatingPanel.h"
 #include "platform/fake/FakeMouseLocation.h"
@@ -291,10 +293,15 @@ TEST_F(IndicatorPanelTest, AClickedUnderlineFixesThatOccurrenceOnlyWhileItsWords
   ASSERT_TRUE(waitForAnswers(3));
 
   // A range the text cannot hold fixes every occurrence instead.
+  const auto error = indicator.vm().errors.get().front();
   field.text = "tset and tset";
-  indicator.applyInlineFix(indicator.vm().errors.get().front(), {40, 4});
+  indicator.applyInlineFix(error, {40, 4});
   EXPECT_EQ(field.writes.back(), "test and test");
   EXPECT_TRUE(indicator.vm().errors.get().empty());
+  // Also one whose end lies beyond any number.
+  field.text = "tset or tset";
+  indicator.applyInlineFix(error, {std::numeric_limits<std::int64_t>::max() - 1, 4});
+  EXPECT_EQ(field.writes.back(), "test or test");
 }
 
 TEST_F(IndicatorPanelTest, AFixTheApplicationRefusesIsLoggedAndTheFieldIsCheckedAsItIs) {
