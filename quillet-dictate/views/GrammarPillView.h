@@ -6,6 +6,7 @@
 
 #include "platform/Clock.h"
 #include "platform/MainLoop.h"
+#include "quillet-dictate/overlay/IndicatorPanel.h"
 #include "quillet-dictate/views/CardBackdrop.h"
 #include "quillet-dictate/waveform/VoiceLevels.h"
 
@@ -22,8 +23,9 @@ class VoiceWaveView;
 // attached gesture, as does the button's press through the accessibility interface.
 class GrammarPillView final : public QWidget {
  public:
-  static constexpr int kWidth = 164;
-  static constexpr int kHeight = 50;
+  // The capsule's size is the panel's, which places it.
+  static constexpr int kWidth = static_cast<int>(IndicatorPanel::kPillWidth);
+  static constexpr int kHeight = static_cast<int>(IndicatorPanel::kPillHeight);
 
   GrammarPillView(const VoiceLevels& levels, platform::MainLoop& mainLoop, const platform::Clock& clock,
                   QWidget* parent = nullptr);
