@@ -72,6 +72,17 @@ TEST_F(VoiceHUDWritingTest, TheFieldsTextIsPulledCheckedAndFixedAndAnEditedBoxIs
   EXPECT_EQ(hud->vm().writingText.get(), "my own words");
 }
 
+TEST_F(VoiceHUDWritingTest, FixAllWithAutoInsertPutsTheFixedTextInPlaceOfTheFieldsAndKeepsTheHUDOpen) {
+  openWritingTab();
+  hud->vm().onWritingFixAll();
+  loop.advance(TextInsertion::keystrokeDelaySeconds);
+  EXPECT_EQ(accessibility.attribute(firstField, platform::AXAttribute::selectedTextRange),
+            platform::AXAttributeValue(platform::AXTextRange{0, 52}));
+  EXPECT_THAT(pasted, ElementsAre("We shipped the build on Friday and it went well."));
+  EXPECT_TRUE(window.visible);
+  EXPECT_TRUE(historyTexts().empty()) << "nothing is added to the history";
+}
+
 TEST_F(VoiceHUDWritingTest, AStyleRewritesThePulledTextAndReplacesTheFieldsTextWithIt) {
   openWritingTab();
   hud->vm().onWritingApplyStyle(WritingStylePreset::concise);
