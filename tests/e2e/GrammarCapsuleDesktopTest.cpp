@@ -23,9 +23,6 @@ using namespace std::chrono_literals;
 using test::AgentOnDesktop;
 using test::RealDesktop;
 
-const auto kFocusedTextScript =
-    std::filesystem::path(__FILE__).parent_path().parent_path() / "support" / "focused-text.py";
-
 // What AT-SPI tells of mousepad's focused text: its length and caret, and where the asked ranges are drawn.
 struct FocusedText {
   int characters = -1;
@@ -34,10 +31,9 @@ struct FocusedText {
 };
 
 FocusedText readFocusedText(const RealDesktop& desk, const std::vector<int>& offsets) {
-  // The system's Python, which has the AT-SPI bindings.
-  std::vector<std::string> arguments{kFocusedTextScript.string(), "mousepad"};
+  std::vector<std::string> arguments{"focused-text", "mousepad"};
   for (const int offset : offsets) arguments.push_back(std::to_string(offset));
-  std::istringstream answer(desk.runTool("/usr/bin/python3", arguments).output);
+  std::istringstream answer(desk.probeAccessibility(arguments).output);
   FocusedText text;
   answer >> text.characters >> text.caret;
   for (RealDesktop::WindowFrame range; answer >> range.x >> range.y >> range.width >> range.height;) {

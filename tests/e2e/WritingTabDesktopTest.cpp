@@ -23,9 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::AgentOnDesktop;
 
-const auto kElementCentreScript =
-    std::filesystem::path(__FILE__).parent_path().parent_path() / "support" / "element-centre.py";
-
 const std::string kParagraph = "We shipped the new build on Friday, and honestly it went really well for everyone.";
 const std::string kConcise = "We shipped the new build on Friday, and it went well.";
 
@@ -67,8 +64,7 @@ TEST(WritingTabDesktopTest, TheConciseStyleReplacesTheParagraphInMousepadAsOneUn
   std::string centre;
   ASSERT_TRUE(desk.waitUntil(
       [&] {
-        const auto found =
-            desk.runTool("/usr/bin/python3", {kElementCentreScript.string(), "quillet-dictate", "Style: Concise"});
+        const auto found = desk.probeAccessibility({"element-centre", "quillet-dictate", "Style: Concise"});
         centre = found.output;
         return found.succeeded;
       },

@@ -242,6 +242,13 @@ class RealDesktop {
     return {status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0, tool.standardOutputText()};
   }
 
+  // Reads an application over AT-SPI with tests/support/atspi-probe.py ("focused-text APP …" or "element-centre APP
+  // NAME"), run by the system's Python, which has the AT-SPI bindings.
+  [[nodiscard]] ToolResult probeAccessibility(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), (std::filesystem::path(__FILE__).parent_path() / "atspi-probe.py").string());
+    return runTool("/usr/bin/python3", arguments);
+  }
+
   // A list of windows in a root window property, such as _NET_CLIENT_LIST.
   [[nodiscard]] std::vector<WindowId> rootWindowList(const std::string& property) const {
     const std::string output = runTool("xprop", {"-root", "-notype", property}).output;
